@@ -1,0 +1,26 @@
+#include "app/SessionEndWatcher.h"
+#include "app/SingleInstance.h"
+#include "app/Tfrm_Main.h"
+#include "platform/QtDialogs.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Daubmate"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Daubmate"));
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    // The client lives in the tray: a hidden main window must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtDialogs dialogs;
+    SingleInstance instance;
+    Tfrm_Main mainWindow({dialogs, instance, OwnExecutablePath(),
+                          [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }});
+    SessionEndWatcher sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEndWatcher::SessionEnding, &mainWindow, &Tfrm_Main::WMQueryEndSession);
+
+    mainWindow.FormCreate();
+    return app.exec();
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Removes every leading and trailing character whose code is 32 or less.
+std::string Trim(std::string_view text);
+
+// Splits at each separator; pieces are trimmed and empty pieces dropped.
+std::vector<std::string> SplitString(std::string_view text, char separator);

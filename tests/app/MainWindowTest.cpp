@@ -1,0 +1,120 @@
+#include "app/SingleInstance.h"
+#include "app/Tfrm_Main.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+QString UniqueKey()
+{
+    return QStringLiteral("daubmate-test-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+struct MainWindowFixture : ::testing::Test
+{
+    ScriptedDialogs dialogs;
+    SingleInstance instance{UniqueKey()};
+    int terminations = 0;
+    Tfrm_Main window{{dialogs, instance, DAUBMATE_BIN_DIR "/daubmate",
+                      [this] { ++terminations; }}};
+};
+
+TEST_F(MainWindowFixture, FirstInstanceStartsHiddenWithVersion)
+{
+    window.FormCreate();
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "Daubmate");
+    EXPECT_EQ(window.Tag(), 0);
+    EXPECT_NE(window.ClientVersion(), "0.0.0.0");
+    EXPECT_FALSE(window.GeneralTimer().isActive());
+    EXPECT_EQ(window.GeneralTimer().interval(), 60000);
+    window.FinishStartup();
+    EXPECT_TRUE(window.GeneralTimer().isActive());
+}
+
+TEST_F(MainWindowFixture, MenuCaptionsInOrder)
+{
+    QStringList captions;
+    for (QAction* top : window.menuBar()->actions()) {
+        captions << top->text();
+        for (QAction* item : top->menu()->actions())
+            captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    EXPECT_EQ(captions.join(QLatin1Char('|')).toStdString(),
+              "&File|Alert &History|&Password Change|Refer a &Friend|U&ser Change|-|&Reconnect|&Update|-|E&xit|"
+              "&Options|&Contacts|Start with &Windows|&Stealth (tray icon)|&Help|&About|&Daubmate Help");
+    EXPECT_TRUE(window.Stealthoffice1()->isChecked());
+    EXPECT_FALSE(window.StartwithWindows()->isChecked());
+}
+
+TEST_F(MainWindowFixture, SecondInstanceShowsMessageAndEndsWhileFirstComesForward)
+{
+    const QString key = UniqueKey();
+    SingleInstance first(key);
+    ASSERT_FALSE(first.CheckSingleInstance());
+    bool activated = false;
+    QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { activated = true; });
+
+    SingleInstance second(key);
+    Tfrm_Main secondWindow({dialogs, second, "", [this] { ++terminations; }});
+    secondWindow.FormCreate();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].kind, ScriptedDialogs::Kind::Plain);
+    EXPECT_EQ(dialogs.Seen()[0].text, "A version of Daubmate is already running.\rOnly one instance of Daubmate can be "
+                                      "running at any one time.");
+    EXPECT_EQ(terminations, 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    while (!activated && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(activated);
+}
+
+TEST_F(MainWindowFixture, ExitAsksAndOnlyYesCloses)
+{
+    window.FormCreate();
+    window.FinishStartup();
+    window.ConfirmExit(); // no answer queued: No
+    EXPECT_EQ(window.Tag(), 0);
+    EXPECT_TRUE(window.GeneralTimer().isActive());
+    EXPECT_EQ(terminations, 0);
+
+    dialogs.QueueAnswer(true);
+    window.findChild<QAction*>(QStringLiteral("ExitApp"))->trigger();
+    EXPECT_EQ(window.Tag(), ShutdownMarker);
+    EXPECT_FALSE(window.GeneralTimer().isActive());
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Do you really want to exit?", "Do you really want to exit?"}));
+}
+
+TEST_F(MainWindowFixture, CloseButtonHidesOrMinimisesUntilShutdown)
+{
+    window.FormCreate();
+    window.show();
+    window.close();
+    EXPECT_FALSE(window.isVisible()); // stealth: to the tray
+    EXPECT_EQ(window.Tag(), 0);
+
+    window.Stealthoffice1()->setChecked(false);
+    window.show();
+    window.close();
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_FALSE(window.MinimizeToTray());
+
+    window.showNormal();
+    window.WMQueryEndSession(); // desktop session ends: no question
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_EQ(window.Tag(), ShutdownMarker);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(terminations, 1);
+    window.show();
+    EXPECT_TRUE(window.close()); // allowed at once now
+}
+} // namespace

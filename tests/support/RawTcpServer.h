@@ -1,0 +1,51 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A loopback TCP server on a free port for wire-level tests. For each connection it collects
+// the request bytes until the handler says it has enough, then the handler writes the answer
+// with the connection's Send and may close early. Stops and joins in its destructor.
+class RawTcpServer
+{
+public:
+    struct Connection
+    {
+        int fd;
+        bool Send(const std::string& bytes) const;
+    };
+    // Called with everything received so far; returns true once the request is complete and
+    // answered (the connection is then closed).
+    using Handler = std::function<bool(const std::string& received, const Connection& connection)>;
+
+    explicit RawTcpServer(Handler handler);
+    ~RawTcpServer();
+    RawTcpServer(const RawTcpServer&) = delete;
+    RawTcpServer& operator=(const RawTcpServer&) = delete;
+
+    uint16_t Port() const { return m_port; }
+    std::string Url(const std::string& target = "/") const;
+    // Every request as received, in order.
+    std::vector<std::string> Requests() const;
+
+    // A handler that waits for an empty line, then sends answer and closes.
+    static Handler Answer(std::string answer);
+
+private:
+    void Serve();
+
+    Handler m_handler;
+    int m_listenFd = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+    std::thread m_thread;
+};
+
+// A port on loopback where nothing listens (bound, then released).
+uint16_t UnusedLoopbackPort();
