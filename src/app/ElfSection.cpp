@@ -45,7 +45,12 @@ std::optional<std::string> ReadElfSection(const std::string& fileName, const std
         return std::nullopt;
     const auto fileSize = static_cast<uint64_t>(in.tellg());
     const std::vector<char> header = ReadRange(in, 0, std::min<uint64_t>(64, fileSize), fileSize);
-    if (header.size() < 52 || std::memcmp(header.data(), "\x7f" "ELF", 4) != 0 || header[5] != 1)
+    if (header.size() < 52 ||
+        std::memcmp(header.data(),
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        header[5] != 1)
         return std::nullopt;
     const bool is64 = header[4] == 2;
     if (!is64 && header[4] != 1)
@@ -84,7 +89,8 @@ std::optional<std::string> ReadElfSection(const std::string& fileName, const std
             continue;
         const char* name = names.data() + nameIndex;
         const size_t maxLen = names.size() - nameIndex;
-        if (strnlen(name, maxLen) == sectionName.size() && std::memcmp(name, sectionName.data(), sectionName.size()) == 0) {
+        if (strnlen(name, maxLen) == sectionName.size() &&
+            std::memcmp(name, sectionName.data(), sectionName.size()) == 0) {
             const std::vector<char> bytes = ReadRange(in, offset, size, fileSize);
             if (bytes.size() != size)
                 return std::nullopt;

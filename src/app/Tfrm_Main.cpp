@@ -1,17 +1,23 @@
 #include "app/Tfrm_Main.h"
 
+#include "app/AboutText.h"
 #include "app/AppIcon.h"
 #include "app/SingleInstance.h"
+#include "app/TrayIcon.h"
+#include "platform/Codec1252.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Dialogs.h"
+#include "service/QueryEncoding.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -72,13 +78,18 @@ void Tfrm_Main::BuildMenus()
     add(contacts, "&Delete", "ContactsDelete");
     m_startWithWindows = add(options, "Start with &Windows", "StartwithWindows");
     m_startWithWindows->setCheckable(true);
+    // The mark flips only after the entry was written or removed.
+    connect(m_startWithWindows, &QAction::triggered, this, [this] {
+        m_startWithWindows->setChecked(!m_startWithWindows->isChecked());
+        StartwithWindowsClick();
+    });
     m_stealth = add(options, "&Stealth (tray icon)", "Stealthoffice1");
     m_stealth->setCheckable(true);
     m_stealth->setChecked(true);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    add(help, "&About", "About");
-    add(help, "&Daubmate Help", "DaubmateHelp");
+    connect(add(help, "&About", "About1"), &QAction::triggered, this, &Tfrm_Main::About1Click);
+    connect(add(help, "&Daubmate Help", "DaubmateHelp"), &QAction::triggered, this, &Tfrm_Main::DaubmateHelpClick);
 }
 
 void Tfrm_Main::BuildControls()
@@ -143,25 +154,28 @@ void Tfrm_Main::BuildControls()
 
 void Tfrm_Main::BuildTrayIcon()
 {
-    m_trayIcon = new QSystemTrayIcon(AppIcon(), this);
-    m_trayIcon->setObjectName(QStringLiteral("TrayIcon"));
-    m_trayIcon->setToolTip(QStringLiteral("Daubmate"));
-    m_trayMenu = new QMenu(this);
-    QAction* exit = m_trayMenu->addAction(QStringLiteral("E&xit"));
-    exit->setObjectName(QStringLiteral("Exit2"));
-    connect(exit, &QAction::triggered, this, &Tfrm_Main::Exit2Click);
-    m_trayIcon->setContextMenu(m_trayMenu);
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-            ShowMainForm();
-    });
+    m_trayIcon = new ::TrayIcon(AppIcon(), this);
+    m_trayIcon->SetHint("Daubmate");
+    TrayPopup = new QMenu(this);
+    TrayPopup->setObjectName(QStringLiteral("TrayPopup"));
+    auto item = [this](const char* caption, const char* name) {
+        QAction* action = TrayPopup->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    item("Alert &History", "AlertHistoryPopUp");
+    connect(item("&Show/Hide", "Show1"), &QAction::triggered, this, &Tfrm_Main::TrayIconDblClick);
+    item("&Update", "Update2");
+    TrayPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
+    connect(item("E&xit", "Exit2"), &QAction::triggered, this, &Tfrm_Main::Exit2Click);
+    m_trayIcon->SetPopupMenu(TrayPopup);
+    connect(m_trayIcon, &::TrayIcon::DoubleClicked, this, &Tfrm_Main::TrayIconDblClick);
 }
 
 void Tfrm_Main::FormCreate()
 {
     m_generalTimer.stop();
-    m_minimizeToTray = true;
-    m_trayIcon->show();
+    m_trayIcon->MinimizeToTray = true;
 
     m_clientVersion = FormatClientVersion(ReadFileVersion(m_deps.executablePath));
     m_startupTime = QDateTime::currentDateTime();
@@ -169,14 +183,16 @@ void Tfrm_Main::FormCreate()
     if (m_deps.instance.CheckSingleInstance()) {
         m_deps.dialogs.Plain("A version of Daubmate is already running.\rOnly one instance of Daubmate can be "
                              "running at any one time.");
-        m_trayIcon->hide();
         m_deps.terminate();
         return;
     }
+    // Shown only once this process is the running instance, so a second start never
+    // flashes an icon of its own.
+    m_trayIcon->SetVisible(true);
 
-    // The start-up window, the skin, the start-up shortcut check and the sites view join here
-    // as they are built.
+    // The start-up window, the skin and the sites view join here as they are built.
     m_tag = 0;
+    m_startWithWindows->setChecked(StartupShortcut().ShortcutExists());
 }
 
 void Tfrm_Main::FinishStartup()
@@ -193,7 +209,7 @@ void Tfrm_Main::CloseSession(bool terminate)
 {
     try {
         hide();
-        m_trayIcon->hide();
+        m_trayIcon->SetEnabled(false);
     } catch (...) {
     }
     m_generalTimer.stop();
@@ -215,6 +231,11 @@ void Tfrm_Main::WMQueryEndSession()
     m_deps.terminate();
 }
 
+bool Tfrm_Main::MinimizeToTray() const
+{
+    return m_trayIcon->MinimizeToTray;
+}
+
 void Tfrm_Main::ShowMainForm()
 {
     if (m_tag == ShutdownMarker)
@@ -222,6 +243,56 @@ void Tfrm_Main::ShowMainForm()
     showNormal();
     raise();
     activateWindow();
+}
+
+void Tfrm_Main::HideMainForm()
+{
+    hide();
+}
+
+void Tfrm_Main::TrayIconDblClick()
+{
+    if (isVisible() && !isMinimized())
+        HideMainForm();
+    else
+        ShowMainForm();
+}
+
+TmShortcut Tfrm_Main::StartupShortcut() const
+{
+    TmShortcut shortcut(m_deps.dialogs, m_deps.shortcutFolders);
+    shortcut.FullExePath = m_deps.executablePath;
+    shortcut.ShortcutFolder = QFileInfo(QString::fromStdString(m_deps.executablePath)).absolutePath().toStdString();
+    shortcut.ShortcutCaption = "Daubmate";
+    shortcut.SetDestination(TShortcutDest::sdStartUpMenu);
+    return shortcut;
+}
+
+void Tfrm_Main::StartwithWindowsClick()
+{
+    TmShortcut shortcut = StartupShortcut();
+    const bool done = m_startWithWindows->isChecked() ? shortcut.DeleteShortcut() : shortcut.CreateShortcut();
+    if (!done) {
+        m_deps.dialogs.Error(shortcut.LastError());
+        return;
+    }
+    m_startWithWindows->setChecked(!m_startWithWindows->isChecked());
+}
+
+void Tfrm_Main::About1Click()
+{
+    AboutFacts facts;
+    facts.clientVersion = m_clientVersion;
+    facts.startupTime = QStringToCp1252(QLocale::system().toString(m_startupTime, QLocale::ShortFormat));
+    facts.updateCounter = UpdateCounter();
+    facts.intervalMs = m_generalTimer.interval();
+    facts.chatConnected = ChatConnected();
+    m_deps.dialogs.Information(AboutText(facts));
+}
+
+void Tfrm_Main::DaubmateHelpClick()
+{
+    m_deps.opener.Open(EncodeQueryString("http://" + m_deps.serviceHost + "/help"));
 }
 
 void Tfrm_Main::closeEvent(QCloseEvent* event)
@@ -232,9 +303,9 @@ void Tfrm_Main::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     if (m_stealth->isChecked()) {
-        hide();
+        HideMainForm();
     } else {
-        m_minimizeToTray = false;
+        m_trayIcon->MinimizeToTray = false;
         showMinimized();
     }
 }
@@ -243,6 +314,6 @@ void Tfrm_Main::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // Minimise to tray: a minimised window leaves the taskbar while the option is on.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_minimizeToTray)
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayIcon->MinimizeToTray)
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
 }

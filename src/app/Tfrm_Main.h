@@ -1,4 +1,5 @@
 #pragma once
+#include "app/TmShortcut.h"
 #include "app/VersionInfo.h"
 
 #include <QDateTime>
@@ -8,14 +9,15 @@
 #include <string>
 
 class Dialogs;
+class DesktopOpener;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QSystemTrayIcon;
 class QToolButton;
 class QTreeWidget;
 class SingleInstance;
+class TrayIcon;
 
 // The value of the shutdown marker once CloseSession has begun.
 inline constexpr int ShutdownMarker = 999;
@@ -29,6 +31,11 @@ struct MainWindowDeps
     std::string executablePath;
     // Ends the application once its event loop runs.
     std::function<void()> terminate;
+    DesktopOpener& opener;
+    // Where "Start with Windows" keeps its autostart entry.
+    ShortcutFolders shortcutFolders;
+    // host[:port] of the web service, for the help page.
+    std::string serviceHost;
 };
 
 // The main window: owns what lives for the whole run and wires the subsystems together.
@@ -52,13 +59,22 @@ public:
     const std::string& ClientVersion() const { return m_clientVersion; }
     const QDateTime& StartupTime() const { return m_startupTime; }
     QTimer& GeneralTimer() { return m_generalTimer; }
-    QSystemTrayIcon* TrayIcon() const { return m_trayIcon; }
+    ::TrayIcon& TrayIcon() const { return *m_trayIcon; }
     QAction* Stealthoffice1() const { return m_stealth; }
     QAction* StartwithWindows() const { return m_startWithWindows; }
     // Whether minimising sends the window to the tray instead of the taskbar.
-    bool MinimizeToTray() const { return m_minimizeToTray; }
-    // Brings the window forward (a second instance asked for it).
+    bool MinimizeToTray() const;
+    // Restores the window, shows it and brings it forward.
     void ShowMainForm();
+    // Hides the window and its taskbar button.
+    void HideMainForm();
+    void TrayIconDblClick();
+    void StartwithWindowsClick();
+    void About1Click();
+    void DaubmateHelpClick();
+    // The About box's facts that other subsystems own.
+    std::function<int()> UpdateCounter = [] { return 0; };
+    std::function<bool()> ChatConnected = [] { return false; };
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,16 +87,16 @@ private:
     void ExitAppClick() { ConfirmExit(); }
     void Exit2Click() { ConfirmExit(); }
     void GeneralTimerTimer();
+    TmShortcut StartupShortcut() const;
 
     MainWindowDeps m_deps;
     int m_tag = 0;
     std::string m_clientVersion;
     QDateTime m_startupTime;
     QTimer m_generalTimer;
-    bool m_minimizeToTray = false;
 
-    QSystemTrayIcon* m_trayIcon = nullptr;
-    QMenu* m_trayMenu = nullptr;
+    ::TrayIcon* m_trayIcon = nullptr;
+    QMenu* TrayPopup = nullptr;
     QAction* m_stealth = nullptr;
     QAction* m_startWithWindows = nullptr;
     QAction* m_contactsAlert = nullptr;

@@ -1,6 +1,8 @@
+#include "BuildConfig.h"
 #include "app/SessionEndWatcher.h"
 #include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
+#include "platform/DesktopOpener.h"
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
@@ -15,9 +17,11 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     QtDialogs dialogs;
+    QtDesktopOpener opener;
     SingleInstance instance;
     Tfrm_Main mainWindow({dialogs, instance, OwnExecutablePath(),
-                          [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }});
+                          [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
+                          opener, ShortcutFolders::ForCurrentUser(), BuildConfig::ServiceHost});
     SessionEndWatcher sessionEnd;
     QObject::connect(&sessionEnd, &SessionEndWatcher::SessionEnding, &mainWindow, &Tfrm_Main::WMQueryEndSession);
 

@@ -3,11 +3,10 @@
 #include "service/HttpResponseParser.h"
 #include "service/Url.h"
 
+#include <cerrno>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 namespace {

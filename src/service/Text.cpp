@@ -24,7 +24,8 @@ std::vector<std::string> SplitString(std::string_view text, char separator)
     size_t start = 0;
     while (true) {
         const size_t pos = text.find(separator, start);
-        std::string piece = Trim(text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+        std::string piece =
+            Trim(text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
         if (!piece.empty())
             pieces.push_back(std::move(piece));
         if (pos == std::string_view::npos)

@@ -25,9 +25,11 @@ TEST(VersionNote, ClientCarriesTheProjectVersion)
 TEST(VersionNote, FilesWithoutANoteGiveZerosAndEmptyTexts)
 {
     TempDir dir;
-    std::ofstream(dir.File("garbage")) << "\x7f" "ELF\x02\x01 then nothing sensible";
+    std::ofstream(dir.File("garbage")) << "\x7f"
+                                          "ELF\x02\x01 then nothing sensible";
     std::ofstream(dir.File("text")) << "DMVN FileVersion 9.9.9.9";
-    for (const std::string& file : {std::string("/bin/ls"), dir.File("garbage"), dir.File("text"), dir.File("absent")}) {
+    for (const std::string& file :
+         {std::string("/bin/ls"), dir.File("garbage"), dir.File("text"), dir.File("absent")}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(ReadFileVersion(file), TFileVersion{});
         EXPECT_EQ(FormatClientVersion(ReadFileVersion(file)), "0.0.0.0");

@@ -1,12 +1,16 @@
 #include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
+#include "app/TrayIcon.h"
+#include "platform/RecordingDesktopOpener.h"
 #include "platform/ScriptedDialogs.h"
+#include "support/TempDir.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QUuid>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,10 +22,21 @@ QString UniqueKey()
 struct MainWindowFixture : ::testing::Test
 {
     ScriptedDialogs dialogs;
+    RecordingDesktopOpener opener;
+    TempDir home;
     SingleInstance instance{UniqueKey()};
     int terminations = 0;
-    Tfrm_Main window{{dialogs, instance, DAUBMATE_BIN_DIR "/daubmate",
-                      [this] { ++terminations; }}};
+    MainWindowDeps Deps(SingleInstance& which)
+    {
+        return {dialogs,
+                which,
+                DAUBMATE_BIN_DIR "/daubmate",
+                [this] { ++terminations; },
+                opener,
+                {home.File("Desktop"), home.File("applications"), home.File("autostart")},
+                "127.0.0.1:8080"};
+    }
+    Tfrm_Main window{Deps(instance)};
 };
 
 TEST_F(MainWindowFixture, FirstInstanceStartsHiddenWithVersion)
@@ -62,7 +77,7 @@ TEST_F(MainWindowFixture, SecondInstanceShowsMessageAndEndsWhileFirstComesForwar
     QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { activated = true; });
 
     SingleInstance second(key);
-    Tfrm_Main secondWindow({dialogs, second, "", [this] { ++terminations; }});
+    Tfrm_Main secondWindow(Deps(second));
     secondWindow.FormCreate();
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].kind, ScriptedDialogs::Kind::Plain);
@@ -75,6 +90,7 @@ TEST_F(MainWindowFixture, SecondInstanceShowsMessageAndEndsWhileFirstComesForwar
     while (!activated && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(activated);
+    EXPECT_FALSE(secondWindow.TrayIcon().IsVisible());
 }
 
 TEST_F(MainWindowFixture, ExitAsksAndOnlyYesCloses)
@@ -91,7 +107,8 @@ TEST_F(MainWindowFixture, ExitAsksAndOnlyYesCloses)
     EXPECT_EQ(window.Tag(), ShutdownMarker);
     EXPECT_FALSE(window.GeneralTimer().isActive());
     EXPECT_EQ(terminations, 1);
-    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Do you really want to exit?", "Do you really want to exit?"}));
+    EXPECT_EQ(dialogs.Texts(),
+              (std::vector<std::string>{"Do you really want to exit?", "Do you really want to exit?"}));
 }
 
 TEST_F(MainWindowFixture, CloseButtonHidesOrMinimisesUntilShutdown)
@@ -116,5 +133,58 @@ TEST_F(MainWindowFixture, CloseButtonHidesOrMinimisesUntilShutdown)
     EXPECT_EQ(terminations, 1);
     window.show();
     EXPECT_TRUE(window.close()); // allowed at once now
+}
+
+TEST_F(MainWindowFixture, TrayDoubleClickAndShowHideAlternate)
+{
+    window.FormCreate();
+    QAction* showHide = window.findChild<QAction*>(QStringLiteral("Show1"));
+    ASSERT_NE(showHide, nullptr);
+    emit window.TrayIcon().DoubleClicked();
+    EXPECT_TRUE(window.isVisible());
+    showHide->trigger();
+    EXPECT_FALSE(window.isVisible());
+    showHide->trigger();
+    EXPECT_TRUE(window.isVisible());
+    emit window.TrayIcon().DoubleClicked();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindowFixture, StartWithDesktopCreatesDetectsAndRemovesTheAutostartEntry)
+{
+    window.FormCreate();
+    const std::string entry = home.File("autostart") + "/Daubmate.desktop";
+    EXPECT_FALSE(window.StartwithWindows()->isChecked());
+    window.StartwithWindows()->trigger();
+    EXPECT_TRUE(window.StartwithWindows()->isChecked());
+    ASSERT_TRUE(std::filesystem::exists(entry));
+
+    SingleInstance nextRunInstance(UniqueKey());
+    Tfrm_Main nextRun(Deps(nextRunInstance));
+    nextRun.FormCreate();
+    EXPECT_TRUE(nextRun.StartwithWindows()->isChecked()); // mirrors the file at start
+
+    window.StartwithWindows()->trigger();
+    EXPECT_FALSE(window.StartwithWindows()->isChecked());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+TEST_F(MainWindowFixture, AboutBoxAndHelp)
+{
+    window.FormCreate();
+    window.ChatConnected = [] { return true; };
+    window.findChild<QAction*>(QStringLiteral("About1"))->trigger();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    const std::string& text = dialogs.Seen()[0].text;
+    EXPECT_EQ(dialogs.Seen()[0].kind, ScriptedDialogs::Kind::Information);
+    EXPECT_EQ(
+        text.rfind("Daubmate" + std::string(60, ' ') + "\r\rVersion " + window.ClientVersion() + "\r\rStartup time: ",
+                   0),
+        0u);
+    EXPECT_NE(text.find("\rUpdate counter: 0 (Interval: 60 sec)\rChat Server Status: Connected"), std::string::npos);
+
+    window.findChild<QAction*>(QStringLiteral("DaubmateHelp"))->trigger();
+    EXPECT_EQ(opener.opened, std::vector<std::string>{"http://127.0.0.1:8080/help"});
 }
 } // namespace

@@ -29,7 +29,8 @@ TEST(ScriptedDialogs, RecordsAndAnswersInOrder)
     EXPECT_FALSE(d.Confirm("second?")); // queue empty: No
     d.Error("bad");
     using K = ScriptedDialogs::Kind;
-    const std::vector<ScriptedDialogs::Shown> expected = {{K::Confirm, "first?"}, {K::Confirm, "second?"}, {K::Error, "bad"}};
+    const std::vector<ScriptedDialogs::Shown> expected = {
+        {K::Confirm, "first?"}, {K::Confirm, "second?"}, {K::Error, "bad"}};
     EXPECT_EQ(d.Seen(), expected);
 }
 

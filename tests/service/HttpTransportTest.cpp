@@ -1,6 +1,7 @@
+#include "service/HttpTransport.h"
+
 #include "service/HttpClient.h"
 #include "service/HttpResponseParser.h"
-#include "service/HttpTransport.h"
 #include "support/RawTcpServer.h"
 #include "support/TempDir.h"
 
@@ -20,14 +21,17 @@ const std::vector<AnswerCase>& AnswerCases()
 {
     static const std::vector<AnswerCase> cases = {
         {"content length", "HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\n\r\n<ok id=\"1\"/>", "<ok id=\"1\"/>"},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;ext=1\r\nabcd\r\n3\r\nefg\r\n0\r\nX-T: 1\r\n\r\n",
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;ext=1\r\nabcd\r\n3\r\nefg\r\n0\r\nX-T: 1\r\n\r\n",
          "abcdefg"},
         {"until close", "HTTP/1.0 200 OK\r\nServer: t\r\n\r\n  body to the end\r\n", "body to the end"},
         {"100 then 200", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi", "hi"},
         {"204 without body", "HTTP/1.1 204 No Content\r\n\r\n", ""},
         {"200 empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
-        {"302 with body", "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 4\r\n\r\nmove", "!ERROR! - HTTP/1.1 302 Found"},
-        {"200 with location", "HTTP/1.1 200 OK\r\nlocation: /x\r\nContent-Length: 2\r\n\r\nhi", "!ERROR! - HTTP/1.1 200 OK"},
+        {"302 with body", "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 4\r\n\r\nmove",
+         "!ERROR! - HTTP/1.1 302 Found"},
+        {"200 with location", "HTTP/1.1 200 OK\r\nlocation: /x\r\nContent-Length: 2\r\n\r\nhi",
+         "!ERROR! - HTTP/1.1 200 OK"},
         {"304", "HTTP/1.1 304 Not Modified\r\n\r\n", "!ERROR! - HTTP/1.1 304 Not Modified"},
         {"404", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", "!ERROR! - HTTP/1.1 404 Not Found"},
         {"401", "HTTP/1.1 401 Unauthorized\r\n\r\n", "!ERROR! - HTTP/1.1 401 Unauthorized"},
@@ -62,7 +66,8 @@ TEST(HttpResponseParser, SameResultFedByteByByte)
                 body.append(chunk);
                 return true;
             });
-            for (size_t i = 0; i < c.response.size() && parser.GetState() == HttpResponseParser::State::Reading; i += step)
+            for (size_t i = 0; i < c.response.size() && parser.GetState() == HttpResponseParser::State::Reading;
+                 i += step)
                 parser.Feed(std::string_view(c.response).substr(i, step));
             parser.Finish();
             return std::make_tuple(parser.GetState(), parser.StatusLine(), body);
@@ -79,10 +84,12 @@ TEST(HttpGetText, SendsExactlyTheRequestLineAndFourHeaders)
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0], "GET /sys/dmt_login.jsp?un=john%20doe&pw=a&v=1%2E0%2E0%2E1& HTTP/1.1\r\n"
                                     "Content-Type: text/html\r\n"
-                                    "Host: " + host + "\r\n"
-                                    "Accept: text/html, */*\r\n"
-                                    "User-Agent: Mozilla/3.0 (compatible; Daubmate)\r\n"
-                                    "\r\n");
+                                    "Host: " +
+                                        host +
+                                        "\r\n"
+                                        "Accept: text/html, */*\r\n"
+                                        "User-Agent: Mozilla/3.0 (compatible; Daubmate)\r\n"
+                                        "\r\n");
 }
 
 TEST(HttpClient, HostHeaderOmitsPort80AndExtraHeadersFollow)
@@ -145,13 +152,15 @@ TEST(HttpDownloadFile, WritesWholeBodyOrLeavesFileAlone)
         ASSERT_EQ(ok.Requests().size(), 1u);
         EXPECT_EQ(ok.Requests()[0].rfind("GET /sys/logo/a b.gif HTTP/1.1\r\n", 0), 0u); // not re-encoded
     }
-    for (const char* failing : {"HTTP/1.1 404 Not Found\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort"}) {
+    for (const char* failing :
+         {"HTTP/1.1 404 Not Found\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort"}) {
         SCOPED_TRACE(failing);
         RawTcpServer bad(RawTcpServer::Answer(failing));
         EXPECT_FALSE(HttpDownloadFile(bad.Url("/x"), target));
         EXPECT_EQ(ReadFile(target), gif);
     }
-    EXPECT_FALSE(HttpDownloadFile("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/x", dir.File("absent.gif")));
+    EXPECT_FALSE(
+        HttpDownloadFile("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/x", dir.File("absent.gif")));
     EXPECT_FALSE(std::ifstream(dir.File("absent.gif")).good());
 }
 } // namespace

@@ -15,7 +15,8 @@ struct Case
 TEST(EncodeQueryString, Table)
 {
     const Case cases[] = {
-        {"blanks in values", "http://h/sys/p.jsp?un=john doe&to=mary ann", "http://h/sys/p.jsp?un=john%20doe&to=mary%20ann&"},
+        {"blanks in values", "http://h/sys/p.jsp?un=john doe&to=mary ann",
+         "http://h/sys/p.jsp?un=john%20doe&to=mary%20ann&"},
         {"ampersand cuts a value", "http://h/p?to=tom&jerry", "http://h/p?to=tom&"},
         {"equals kept encoded", "http://h/p?to=a=b", "http://h/p?to=a%3Db&"},
         {"percent means encoded", "http://h/p?un=a b&x=%41", "http://h/p?un=a b&x=%41"},

@@ -1,0 +1,14 @@
+#include "app/AboutText.h"
+
+#include <sstream>
+
+std::string AboutText(const AboutFacts& facts)
+{
+    // The interval in seconds, without trailing zeros ("60", "1.5").
+    std::ostringstream interval;
+    interval << facts.intervalMs / 1000.0;
+    return "Daubmate" + std::string(60, ' ') + "\r" + "\r" + "Version " + facts.clientVersion + "\r" + "\r" +
+           "Startup time: " + facts.startupTime + "\r" + "Update counter: " + std::to_string(facts.updateCounter) +
+           " (Interval: " + interval.str() + " sec)" + "\r" +
+           "Chat Server Status: " + (facts.chatConnected ? "Connected" : "Disconnected");
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+struct AboutFacts
+{
+    std::string clientVersion;
+    std::string startupTime; // as the desktop formats a date and time
+    int updateCounter = 0;
+    int intervalMs = 60000;
+    bool chatConnected = false;
+};
+
+// The About box's text; "\r" separates its lines.
+std::string AboutText(const AboutFacts& facts);

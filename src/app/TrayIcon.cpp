@@ -1,0 +1,88 @@
+#include "app/TrayIcon.h"
+
+#include "platform/Codec1252.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+// The notification area shows at most this much of a tooltip.
+constexpr int MaxHintLength = 127;
+} // namespace
+
+TrayIcon::TrayIcon(const QIcon& icon, QObject* parent) : QObject(parent), m_icon(new QSystemTrayIcon(icon, this))
+{
+    m_icon->setObjectName(QStringLiteral("TrayIcon"));
+    connect(&m_cycleTimer, &QTimer::timeout, this, &TrayIcon::Tick);
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (m_enabled && reason == QSystemTrayIcon::DoubleClick)
+            emit DoubleClicked();
+    });
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::SetHint(const std::string& hint)
+{
+    m_icon->setToolTip(Cp1252ToQString(hint.substr(0, MaxHintLength)));
+}
+
+std::string TrayIcon::Hint() const
+{
+    return QStringToCp1252(m_icon->toolTip());
+}
+
+void TrayIcon::SetIcon(const QIcon& icon)
+{
+    m_icon->setIcon(icon);
+}
+
+void TrayIcon::SetIconList(std::vector<QIcon> icons)
+{
+    m_list = std::move(icons);
+    if (m_index >= static_cast<int>(m_list.size()))
+        m_index = 0;
+}
+
+void TrayIcon::SetCycleInterval(int milliseconds)
+{
+    m_cycleTimer.setInterval(milliseconds);
+}
+
+void TrayIcon::SetCycling(bool on)
+{
+    if (!on) {
+        m_cycleTimer.stop();
+        return;
+    }
+    m_index = 0;
+    m_cycleTimer.start();
+}
+
+QIcon TrayIcon::CurrentIcon() const
+{
+    return m_icon->icon();
+}
+
+void TrayIcon::Tick()
+{
+    if (m_list.empty())
+        return;
+    m_icon->setIcon(m_list[static_cast<size_t>(m_index)]);
+    m_index = (m_index + 1) % static_cast<int>(m_list.size());
+}
+
+void TrayIcon::SetPopupMenu(QMenu* menu)
+{
+    m_icon->setContextMenu(menu);
+}
+
+void TrayIcon::SetVisible(bool visible)
+{
+    m_icon->setVisible(visible);
+}
+
+bool TrayIcon::IsVisible() const
+{
+    return m_icon->isVisible();
+}
