@@ -190,7 +190,10 @@ void Tfrm_Main::FormCreate()
     // flashes an icon of its own.
     m_trayIcon->SetVisible(true);
 
-    // The start-up window, the skin and the sites view join here as they are built.
+    if (!SkinObj.Active())
+        SkinObj.Activate(*this);
+
+    // The start-up window and the sites view join here as they are built.
     m_tag = 0;
     m_startWithWindows->setChecked(StartupShortcut().ShortcutExists());
 }

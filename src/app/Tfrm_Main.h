@@ -1,4 +1,5 @@
 #pragma once
+#include "app/FormSkin.h"
 #include "app/TmShortcut.h"
 #include "app/VersionInfo.h"
 
@@ -94,6 +95,7 @@ private:
     std::string m_clientVersion;
     QDateTime m_startupTime;
     QTimer m_generalTimer;
+    FormSkin SkinObj;
 
     ::TrayIcon* m_trayIcon = nullptr;
     QMenu* TrayPopup = nullptr;
