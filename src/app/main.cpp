@@ -9,6 +9,8 @@
 
 int main(int argc, char* argv[])
 {
+    // The browser window's engine shares GL contexts; this must be said before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Daubmate"));
     QApplication::setApplicationDisplayName(QStringLiteral("Daubmate"));
