@@ -29,13 +29,13 @@ constexpr int TimerInterval = 60000;
 } // namespace
 
 Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
-    : QMainWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                               Qt::WindowSystemMenuHint),
       m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("frm_Main"));
     setWindowTitle(QStringLiteral("Daubmate"));
-    setToolTip(QStringLiteral("Ready"));
+    setStatusTip(QStringLiteral("Ready"));
     setWindowIcon(AppIcon());
     m_generalTimer.setObjectName(QStringLiteral("GeneralTimer"));
     m_generalTimer.setInterval(TimerInterval);
