@@ -1,0 +1,58 @@
+#include "sites/BrowserModuleOpener.h"
+
+#include "platform/Codec1252.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QWidget>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+BrowserModuleOpener::BrowserModuleOpener(std::string modulePath, QWidget* owner)
+    : m_modulePath(std::move(modulePath)), m_owner(owner)
+{}
+
+// The module stays loaded until exit: the engine cannot be unloaded once it has run.
+BrowserModuleOpener::~BrowserModuleOpener() = default;
+
+std::string BrowserModuleOpener::DefaultModulePath()
+{
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    return programFolder.absoluteFilePath(QStringLiteral("../lib/daubmate/") + QLatin1String(BrowserModuleFileName))
+        .toStdString();
+}
+
+bool BrowserModuleOpener::Load()
+{
+    if (m_show)
+        return true;
+#ifdef Q_OS_UNIX
+    // The engine's sandbox refuses to run as root; it reads this before it first starts.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    if (!m_library) {
+        m_library = std::make_unique<QLibrary>(QString::fromStdString(m_modulePath));
+        m_library->setLoadHints(QLibrary::PreventUnloadHint);
+    }
+    if (!m_library->load()) {
+        m_loadError = m_library->errorString().toStdString();
+        return false;
+    }
+    m_show = reinterpret_cast<BrowserModuleShowFn>(m_library->resolve(BrowserModuleEntry));
+    if (!m_show) {
+        m_loadError = m_library->errorString().toStdString();
+        return false;
+    }
+    m_loadError.clear();
+    return true;
+}
+
+bool BrowserModuleOpener::Open(const std::string& url)
+{
+    if (!Load())
+        return false;
+    return m_show(Cp1252ToQString(url).toUtf8().constData(), m_owner) == 0;
+}

@@ -1,0 +1,157 @@
+#include "sites/SiteActions.h"
+
+#include "platform/DesktopOpener.h"
+#include "service/QueryEncoding.h"
+#include "service/ServicePages.h"
+#include "sites/BrowserWindowOpener.h"
+#include "sites/NodeTag.h"
+#include "sites/SiteDirectory.h"
+#include "sites/SiteTree.h"
+
+#include <cctype>
+#include <utility>
+
+namespace {
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool IsWebAddress(const std::string& url)
+{
+    // Addresses come from the service; other schemes (file:, desktop handlers) could open local
+    // files or start programs.
+    return StartsWithIgnoringCase(url, "http://") || StartsWithIgnoringCase(url, "https://");
+}
+
+SiteActions::SiteActions(Deps deps) : m_deps(deps) {}
+
+void SiteActions::TreeViewAnchorClick(const std::string& anchor)
+{
+    if (anchor.size() < 3)
+        return;
+    const int index = m_deps.directory.FindSiteIndex(anchor.substr(3));
+    if (index < 0)
+        return;
+    const TSite& site = m_deps.directory.Sites[index];
+    const std::string kind = anchor.substr(0, 3);
+    if (kind == "l1:" || kind == "l2:") {
+        const bool gotoLink = kind == "l1:";
+        const std::string url = EncodeQueryString(gotoLink ? site.SiteURL : site.RegisterURL);
+        if (!IsWebAddress(url))
+            return;
+        m_deps.desktop.Open(url);
+        m_deps.pages.TrackClick(site.ID, gotoLink ? TrackGotoLink : TrackRegisterLink);
+    } else if (kind == "l3:") {
+        const std::string url = EncodeQueryString(site.DescriptionURL);
+        if (!IsWebAddress(url))
+            return;
+        // The site record may move while the modal window runs; keep what is needed.
+        const std::string id = site.ID;
+        m_deps.pages.TrackClick(id, TrackBrowseLink);
+        m_deps.browser.Open(url);
+    }
+}
+
+void SiteActions::TreeViewCheckBoxClick(const std::string& nodeText, bool checked)
+{
+    const NodeTag tag = ReadNodeTag(nodeText);
+    const int index = tag.Kind != 0 ? m_deps.directory.FindSiteIndex(tag.ID) : -1;
+    if (index >= 0) {
+        TSite& site = m_deps.directory.Sites[index];
+        switch (tag.Kind) {
+        case 's':
+            site.AlertEvent = checked;
+            break;
+        case 't':
+            site.AlertTournament = checked;
+            break;
+        case 'j':
+            site.AlertJackpot = checked;
+            break;
+        case 'd':
+            site.AlertDeposit = checked;
+            break;
+        default:
+            break;
+        }
+    }
+    m_deps.directory.SaveAlertState();
+}
+
+void SiteActions::TreeViewMouseDown(MouseButton button, const std::function<void()>& pressAsLeft,
+                                    const std::function<void()>& openPopup)
+{
+    if (button != MouseButton::Right)
+        return;
+    pressAsLeft();
+    openPopup();
+}
+
+int SiteActions::SelectedFavourite(const std::optional<std::string>& selectedNodeText) const
+{
+    if (!selectedNodeText)
+        return -1;
+    const NodeTag tag = ReadNodeTag(*selectedNodeText);
+    if (tag.Kind != 'i')
+        return -1;
+    const int index = m_deps.directory.FindSiteIndex(tag.ID);
+    if (index < 0 || !IsFavourite(m_deps.directory.Sites[index]))
+        return -1;
+    return index;
+}
+
+void SiteActions::Exchange(int a, int b)
+{
+    std::swap(m_deps.directory.Sites[a], m_deps.directory.Sites[b]);
+    m_deps.tree.RebuildTree(true);
+    m_deps.directory.SaveSitesOrder();
+}
+
+bool SiteActions::MoveUpClick(const std::optional<std::string>& selectedNodeText)
+{
+    const int a = SelectedFavourite(selectedNodeText);
+    if (a <= 0 || !IsFavourite(m_deps.directory.Sites[a - 1]))
+        return false;
+    Exchange(a - 1, a);
+    return true;
+}
+
+bool SiteActions::MoveDownClick(const std::optional<std::string>& selectedNodeText)
+{
+    const int a = SelectedFavourite(selectedNodeText);
+    if (a < 0 || a + 1 >= static_cast<int>(m_deps.directory.Sites.size()))
+        return false;
+    Exchange(a, a + 1);
+    return true;
+}
+
+TreeMenuState SiteActions::UpdateTreeMenu(const std::optional<std::string>& selectedNodeText) const
+{
+    TreeMenuState state;
+    if (!selectedNodeText)
+        return state;
+    if (SelectedFavourite(selectedNodeText) >= 0) {
+        state.MoveUpVisible = true;
+        state.MoveDownVisible = true;
+    }
+    const int k = ContactIndexOfNode(*selectedNodeText);
+    if (k >= 0 && k < static_cast<int>(m_deps.contactList.size())) {
+        const TContacts& contact = m_deps.contactList[k];
+        state.ContactIndex = k;
+        state.AddBuddyVisible = true;
+        state.MessageBuddyCaption = "Send a Message to " + contact.UserName;
+        state.MessageBuddyEnabled = contact.Online;
+        state.MessageBuddyVisible = true;
+        state.DeleteBuddyCaption = "Delete " + contact.UserName;
+        state.DeleteBuddyVisible = true;
+    }
+    return state;
+}

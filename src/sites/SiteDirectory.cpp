@@ -1,0 +1,112 @@
+#include "sites/SiteDirectory.h"
+
+#include "service/Text.h"
+#include "sites/SettingsValues.h"
+
+SiteDirectory::SiteDirectory(SettingsValues& settings) : m_settings(settings) {}
+
+bool SiteDirectory::ReadDirectory(const std::string& answer)
+{
+    (void)answer;
+    Sites.clear();
+    return false;
+}
+
+int SiteDirectory::FindSiteIndex(const std::string& id) const
+{
+    int found = -1;
+    for (size_t i = 0; i < Sites.size(); ++i) {
+        if (Sites[i].ID == id)
+            found = static_cast<int>(i);
+    }
+    return found;
+}
+
+void SiteDirectory::LoadSitesOrder()
+{
+    const std::vector<std::string> listed = SplitString(m_settings.ReadValue("SitesOrder"), ';');
+    for (TSite& site : Sites)
+        site.Placed = false;
+
+    std::vector<TSite> ordered;
+    ordered.reserve(Sites.size());
+    size_t i = 0;
+    for (; i < Sites.size() && !IsFavourite(Sites[i]); ++i) {
+        Sites[i].Placed = true;
+        ordered.push_back(Sites[i]);
+    }
+    for (const std::string& id : listed) {
+        const int index = FindSiteIndex(id);
+        if (index >= 0 && IsFavourite(Sites[index]) && !Sites[index].Placed) {
+            Sites[index].Placed = true;
+            ordered.push_back(Sites[index]);
+        }
+    }
+    for (TSite& site : Sites) {
+        if (!site.Placed) {
+            site.Placed = true;
+            ordered.push_back(site);
+        }
+    }
+    for (TSite& site : ordered)
+        site.Placed = true;
+    if (!listed.empty())
+        Sites = std::move(ordered);
+    SaveSitesOrder();
+}
+
+void SiteDirectory::SaveSitesOrder()
+{
+    m_settings.WriteValue("SitesOrder", SitesOrderText());
+}
+
+std::string SiteDirectory::SitesOrderText() const
+{
+    std::string text;
+    for (const TSite& site : Sites) {
+        if (IsFavourite(site))
+            text += site.ID + ";";
+    }
+    return text;
+}
+
+void SiteDirectory::LoadAlertState()
+{
+    for (const std::string& item : SplitString(m_settings.ReadValue("AlertState"), ';')) {
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const int index = FindSiteIndex(item.substr(0, colon));
+        if (index < 0)
+            continue;
+        const std::string letters = item.substr(colon + 1);
+        TSite& site = Sites[index];
+        site.AlertEvent = letters.find('s') != std::string::npos;
+        site.AlertTournament = letters.find('t') != std::string::npos;
+        site.AlertJackpot = letters.find('j') != std::string::npos;
+        site.AlertDeposit = letters.find('d') != std::string::npos;
+    }
+}
+
+void SiteDirectory::SaveAlertState()
+{
+    m_settings.WriteValue("AlertState", AlertStateText());
+}
+
+std::string SiteDirectory::AlertStateText() const
+{
+    std::string text;
+    for (const TSite& site : Sites) {
+        text += site.ID + ":";
+        if (site.AlertEvent)
+            text += 's';
+        if (site.AlertTournament)
+            text += 't';
+        if (site.AlertJackpot)
+            text += 'j';
+        if (site.AlertDeposit)
+            text += 'd';
+        text += ';';
+    }
+    return text;
+}
