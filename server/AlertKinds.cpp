@@ -1,0 +1,44 @@
+#include "server/AlertKinds.h"
+
+std::string AlertKindName(AlertKind kind)
+{
+    switch (kind) {
+    case AlertKind::Event:
+        return "event";
+    case AlertKind::Tournament:
+        return "tournament";
+    case AlertKind::Jackpot:
+        return "jackpot";
+    case AlertKind::Deposit:
+        return "deposit";
+    case AlertKind::HotNews:
+        return "hotnews";
+    }
+    return "event";
+}
+
+std::optional<AlertKind> ParseAlertKind(const std::string& name)
+{
+    for (AlertKind kind : AllAlertKinds) {
+        if (AlertKindName(kind) == name)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+std::string AlertKindCaption(AlertKind kind)
+{
+    switch (kind) {
+    case AlertKind::Event:
+        return "Special Event";
+    case AlertKind::Tournament:
+        return "Tournament";
+    case AlertKind::Jackpot:
+        return "Jackpot";
+    case AlertKind::Deposit:
+        return "Deposit";
+    case AlertKind::HotNews:
+        return "Hot News";
+    }
+    return "";
+}

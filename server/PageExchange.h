@@ -1,0 +1,19 @@
+#pragma once
+#include <map>
+#include <string>
+
+// One request to the service as the pages see it, with the query already decoded.
+struct PageRequest
+{
+    std::string path;                              // e.g. "/sys/dmt_login.jsp"
+    std::multimap<std::string, std::string> params; // decoded query values
+    std::string host;                              // the Host header, as received
+    std::string remoteAddress;                     // the peer's IP address
+};
+
+struct PageResponse
+{
+    int status = 200;
+    std::string contentType = "text/plain; charset=windows-1252";
+    std::string body;
+};

@@ -1,0 +1,429 @@
+#include "server/ServicePages.h"
+
+#include "server/AlertKinds.h"
+#include "server/AnswerText.h"
+#include "server/InputRules.h"
+#include "server/XmlDocumentWriter.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+constexpr int MaxContactResults = 500;
+constexpr int MaxMessagesPerAnswer = 50;
+constexpr int AlertHistoryLength = 50;
+
+// The value of name when it occurs exactly once and is at most maxLength bytes long.
+std::optional<std::string> Param(const PageRequest& request, const char* name, size_t maxLength)
+{
+    if (request.params.count(name) != 1)
+        return std::nullopt;
+    const std::string& value = request.params.find(name)->second;
+    if (value.size() > maxLength)
+        return std::nullopt;
+    return value;
+}
+
+PageResponse Text(int status, std::string body)
+{
+    PageResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
+}
+
+PageResponse BadRequest(const std::string& reason)
+{
+    return Text(400, "fail: " + reason);
+}
+
+PageResponse NotFound()
+{
+    return Text(404, "fail: not found");
+}
+
+PageResponse Xml(const XmlDocumentWriter& document)
+{
+    PageResponse response;
+    response.contentType = "text/xml; charset=windows-1252";
+    response.body = document.Text();
+    return response;
+}
+
+PageResponse Html(std::string body)
+{
+    PageResponse response;
+    response.contentType = "text/html; charset=windows-1252";
+    response.body = std::move(body);
+    return response;
+}
+
+// The account page's answers: the client looks for "fail", "bad username" and status="ok".
+PageResponse Status(const std::string& status, const std::string& reason = {})
+{
+    std::string body = "status=\"" + status + "\"";
+    if (!reason.empty())
+        body += " reason=\"" + reason + "\"";
+    return Text(200, body);
+}
+
+// Remaining lifetime in whole minutes, rounded up.
+int64_t MinutesLeft(int64_t expiresAt, int64_t now)
+{
+    return expiresAt <= now ? 0 : (expiresAt - now + 59) / 60;
+}
+
+bool IsPlainText(std::string_view text)
+{
+    return !HasControlCharacters(text);
+}
+
+std::string ContentTypeOf(const std::string& name)
+{
+    const std::string extension = AsciiLower(std::filesystem::path(name).extension().string());
+    if (extension == ".gif")
+        return "image/gif";
+    if (extension == ".html" || extension == ".htm")
+        return "text/html; charset=windows-1252";
+    if (extension == ".inf" || extension == ".txt")
+        return "text/plain; charset=windows-1252";
+    return "application/octet-stream";
+}
+
+std::string FormatUtc(int64_t seconds)
+{
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+} // namespace
+
+ServicePages::ServicePages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock)
+    : m_storage(storage), m_hasher(hasher), m_settings(std::move(settings)), m_clock(std::move(clock))
+{
+}
+
+PageResponse ServicePages::Handle(const PageRequest& request)
+{
+    const std::string& path = request.path;
+    if (path == "/sys/dmt_login.jsp")
+        return Login(request);
+    if (path == "/sys/dmt_client.jsp")
+        return Account(request);
+    if (path == "/sys/dmt_sponsor.jsp")
+        return Directory(request);
+    if (path == "/sys/dmt_contact.jsp")
+        return Contacts(request);
+    if (path == "/sys/dmt_invite.jsp")
+        return Invitation(request);
+    if (path == "/sys/dmt_alert.jsp")
+        return Alerts();
+    if (path == "/sys/dmt_msg.jsp")
+        return Messages(request);
+    if (path == "/sys/dmt_track.jsp")
+        return TrackClick(request);
+    if (path == "/sys/dmt_msgtrack.jsp")
+        return TrackMessage(request);
+    if (path == "/sys/dmt_lastalerts.jsp")
+        return AlertHistory();
+    if (path == "/help")
+        return DataFile("", "help.html");
+    if (path == "/sys/Daubmate.INF")
+        return DataFile("update", "Daubmate.INF");
+    constexpr std::string_view LogoFolder = "/sys/logo/";
+    constexpr std::string_view UpdateFolder = "/sys/update/";
+    if (path.starts_with(LogoFolder))
+        return DataFile("logo", path.substr(LogoFolder.size()));
+    if (path.starts_with(UpdateFolder))
+        return DataFile("update", path.substr(UpdateFolder.size()));
+    return NotFound();
+}
+
+PageResponse ServicePages::Login(const PageRequest& request)
+{
+    const auto userName = Param(request, "un", MaxUserNameLength);
+    const auto password = Param(request, "pw", MaxPasswordLength);
+    const auto version = Param(request, "v", MaxClientNoteLength);
+    const auto mac = Param(request, "mac", MaxClientNoteLength);
+
+    std::optional<UserRecord> user;
+    if (userName && password && version && mac && IsPlainText(*version) && IsPlainText(*mac)) {
+        user = m_storage.FindUserByName(*userName);
+        if (user && !m_hasher.Verify(user->passwordHash, *password))
+            user.reset();
+        else if (!user)
+            m_hasher.VerifyDummy(*password);
+    }
+
+    XmlDocumentWriter document("login");
+    if (!user) {
+        // The refusal keeps every attribute, so readers that insist on them still find them.
+        document.SetAttribute("id", "-1");
+        document.SetAttribute("email", "");
+        document.SetAttribute("IRCServer", "");
+        document.SetAttribute("IRCPort", "");
+        document.SetAttribute("IRCPassword", "");
+        document.SetAttribute("sites", "0");
+        return Xml(document);
+    }
+
+    m_storage.RecordLogin(user->id, request.remoteAddress, *version, *mac, m_clock());
+    if (m_hasher.NeedsRehash(user->passwordHash))
+        m_storage.SetPasswordHash(user->id, m_hasher.Hash(*password));
+    document.SetAttribute("id", std::to_string(user->id));
+    document.SetAttribute("email", user->email);
+    document.SetAttribute("IRCServer", m_settings.chatHost);
+    document.SetAttribute("IRCPort", m_settings.chatPort);
+    document.SetAttribute("IRCPassword", m_settings.chatPassword);
+    document.SetAttribute("sites", std::to_string(m_storage.CountSites()));
+    return Xml(document);
+}
+
+PageResponse ServicePages::Account(const PageRequest& request)
+{
+    const auto action = Param(request, "ac", 1);
+    if (action == "N")
+        return CreateAccount(request);
+    if (action == "P")
+        return ChangePassword(request);
+    return Status("fail", "unknown action");
+}
+
+PageResponse ServicePages::CreateAccount(const PageRequest& request)
+{
+    const auto userName = Param(request, "p1", MaxUserNameLength);
+    const auto password = Param(request, "p2", MaxPasswordLength);
+    const auto email = Param(request, "p3", MaxEmailLength);
+    if (!userName || !IsValidUserName(*userName))
+        return Status("fail", "user names take 1 to 20 letters, digits or - [ ] \\ ` ^ { } | and do not start "
+                              "with a digit or -");
+    if (!password || !IsAcceptablePassword(*password))
+        return Status("fail", "passwords take 1 to 128 characters without ; and without blanks at either end");
+    if (!email || !IsValidEmail(*email))
+        return Status("fail", "the e-mail address is not valid");
+    if (m_storage.FindUserByName(*userName))
+        return Status("bad username");
+    const auto id = m_storage.CreateUser(*userName, *email, m_hasher.Hash(*password), m_clock());
+    if (!id)
+        return Status("bad username");
+    return Status("ok");
+}
+
+PageResponse ServicePages::ChangePassword(const PageRequest& request)
+{
+    const auto userId = Param(request, "p1", 20);
+    const auto password = Param(request, "p2", MaxPasswordLength);
+    const auto id = userId ? ParseInteger(*userId, 1, INT64_MAX) : std::nullopt;
+    if (!id)
+        return Status("fail", "the user id is not valid");
+    if (!password || !IsAcceptablePassword(*password))
+        return Status("fail", "passwords take 1 to 128 characters without ; and without blanks at either end");
+    if (!m_storage.FindUserById(*id))
+        return Status("fail", "no such user");
+    if (!m_storage.HasLoginFrom(*id, request.remoteAddress, m_clock() - PasswordChangeWindowSeconds))
+        return Status("fail", "log in from this computer first");
+    m_storage.SetPasswordHash(*id, m_hasher.Hash(*password));
+    return Status("ok");
+}
+
+PageResponse ServicePages::Directory(const PageRequest& request)
+{
+    const std::vector<SiteRecord> sites = m_storage.ListSites();
+    const std::string logoBase = "http://" + LinkHost(request) + "/sys/logo/";
+    XmlDocumentWriter document("sponsors");
+    document.SetAttribute("size", std::to_string(sites.size()));
+    for (const SiteRecord& site : sites) {
+        document.AddItem("sponsor", {{"ID", site.id},
+                                     {"Name", site.name},
+                                     {"SiteURL", UrlEncodeLink(site.siteUrl)},
+                                     {"RegisterURL", UrlEncodeLink(site.registerUrl)},
+                                     {"DescriptionURL", UrlEncodeLink(site.descriptionUrl)},
+                                     {"Position", std::to_string(site.position)},
+                                     {"ImageURL", logoBase + site.id + "_logo.gif"},
+                                     {"Status", site.status}});
+    }
+    return Xml(document);
+}
+
+PageResponse ServicePages::Contacts(const PageRequest& request)
+{
+    const auto prefix = Param(request, "s", 1);
+    const char letter = prefix && prefix->size() == 1 ? (*prefix)[0] : '\0';
+    if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')))
+        return BadRequest("s must be one letter");
+    const std::vector<UserRecord> users = m_storage.UsersStartingWith(letter, MaxContactResults);
+    XmlDocumentWriter document("users");
+    document.SetAttribute("size", std::to_string(users.size()));
+    for (const UserRecord& user : users)
+        document.AddItem("user", {{"username", user.userName}, {"id", std::to_string(user.id)}});
+    return Xml(document);
+}
+
+PageResponse ServicePages::Invitation(const PageRequest& request)
+{
+    const auto email = Param(request, "email", MaxEmailLength);
+    const auto userId = Param(request, "uid", 20);
+    const auto toName = Param(request, "to", MaxNameLength);
+    const auto fromName = Param(request, "from", MaxNameLength);
+    const auto id = userId ? ParseInteger(*userId, 1, INT64_MAX) : std::nullopt;
+    if (!email || !IsValidEmail(*email))
+        return BadRequest("the e-mail address is not valid");
+    if (!id || !m_storage.FindUserById(*id))
+        return BadRequest("the user id is not valid");
+    if (!toName || toName->empty() || !IsPlainText(*toName) || !fromName || fromName->empty() ||
+        !IsPlainText(*fromName))
+        return BadRequest("both names are needed, at most 100 characters each");
+    m_storage.RecordInvitation({0, *id, *email, *toName, *fromName, m_clock()});
+    return Text(200, "ok");
+}
+
+PageResponse ServicePages::Alerts()
+{
+    const int64_t now = m_clock();
+    // One item per site: every kind's current text (empty when none) and the longest lifetime left.
+    struct SiteAlerts
+    {
+        std::map<AlertKind, const AlertRecord*> byKind;
+        int64_t expiresAt = 0;
+    };
+    const std::vector<AlertRecord> alerts = m_storage.CurrentAlerts(now);
+    std::vector<std::string> order;
+    std::map<std::string, SiteAlerts> sites;
+    for (const AlertRecord& alert : alerts) {
+        auto [entry, added] = sites.try_emplace(alert.siteId);
+        if (added)
+            order.push_back(alert.siteId);
+        entry->second.byKind[alert.kind] = &alert;
+        entry->second.expiresAt = std::max(entry->second.expiresAt, alert.expiresAt);
+    }
+    XmlDocumentWriter document("alerts");
+    document.SetAttribute("size", std::to_string(order.size()));
+    for (const std::string& siteId : order) {
+        const SiteAlerts& site = sites[siteId];
+        XmlDocumentWriter::Elements elements = {{"sponsor_id", siteId}};
+        for (AlertKind kind : AllAlertKinds) {
+            const auto found = site.byKind.find(kind);
+            const AlertRecord* alert = found == site.byKind.end() ? nullptr : found->second;
+            elements.emplace_back(AlertKindName(kind), alert ? alert->text : "");
+            elements.emplace_back(AlertKindName(kind) + "url", alert ? UrlEncodeLink(alert->link) : "");
+        }
+        elements.emplace_back("ttl", std::to_string(MinutesLeft(site.expiresAt, now)));
+        document.AddItem("alert", elements);
+    }
+    return Xml(document);
+}
+
+PageResponse ServicePages::Messages(const PageRequest& request)
+{
+    const auto lastId = Param(request, "lid", 20);
+    const auto userId = Param(request, "uid", 20);
+    const auto after = lastId ? ParseInteger(*lastId, -1, INT64_MAX) : std::nullopt;
+    if (!after)
+        return BadRequest("lid must be -1 or a message id");
+    if (!userId || !ParseInteger(*userId, -1, INT64_MAX))
+        return BadRequest("uid must be a user id");
+    const int64_t now = m_clock();
+    const auto messages = m_storage.MessagesAfter(*after, now, MaxMessagesPerAnswer);
+    XmlDocumentWriter document("messages");
+    document.SetAttribute("size", std::to_string(messages.size()));
+    for (const SystemMessageRecord& message : messages) {
+        document.AddItem("message", {{"id", std::to_string(message.id)},
+                                     {"msg", message.text},
+                                     {"url", message.url},
+                                     {"ttl", std::to_string(MinutesLeft(message.expiresAt, now))}});
+    }
+    return Xml(document);
+}
+
+PageResponse ServicePages::TrackClick(const PageRequest& request)
+{
+    const auto siteId = Param(request, "site", 16);
+    const auto posText = Param(request, "pos", 2);
+    const auto pos = posText ? ParseInteger(*posText, 1, 8) : std::nullopt;
+    if (!siteId || !IsValidSiteId(*siteId))
+        return BadRequest("site must be a site ID");
+    if (!pos)
+        return BadRequest("pos must be 1 to 8");
+    if (!m_storage.FindSite(*siteId))
+        return NotFound();
+    m_storage.RecordSiteClick(*siteId, static_cast<int>(*pos), m_clock());
+    return Text(200, "ok");
+}
+
+PageResponse ServicePages::TrackMessage(const PageRequest& request)
+{
+    const auto idText = Param(request, "id", 20);
+    const auto id = idText ? ParseInteger(*idText, 1, INT64_MAX) : std::nullopt;
+    if (!id)
+        return BadRequest("id must be a message id");
+    if (!m_storage.MessageExists(*id))
+        return NotFound();
+    m_storage.RecordMessageClick(*id, m_clock());
+    return Text(200, "ok");
+}
+
+PageResponse ServicePages::AlertHistory()
+{
+    std::map<std::string, std::string> siteNames;
+    for (const SiteRecord& site : m_storage.ListSites())
+        siteNames[site.id] = site.name;
+    std::ostringstream html;
+    html << "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\"><title>Daubmate - Latest Alerts</title>"
+            "<style>body{font-family:Tahoma,sans-serif;font-size:10pt;color:#2C3A81}"
+            "h1{font-size:14pt;color:purple}table{border-collapse:collapse;width:100%}"
+            "td,th{border-bottom:1px solid #ccd;padding:4px;text-align:left;vertical-align:top}</style>"
+            "</head><body><h1>Latest Alerts</h1>\n";
+    const auto alerts = m_storage.RecentAlerts(AlertHistoryLength);
+    if (alerts.empty()) {
+        html << "<p>No alerts have been published yet.</p>\n";
+    } else {
+        html << "<table><tr><th>Published</th><th>Site</th><th>Kind</th><th>Alert</th></tr>\n";
+        for (const AlertRecord& alert : alerts) {
+            const auto name = siteNames.find(alert.siteId);
+            html << "<tr><td>" << FormatUtc(alert.createdAt) << "</td><td>"
+                 << HtmlEscape(name == siteNames.end() ? alert.siteId : name->second) << "</td><td>"
+                 << AlertKindCaption(alert.kind) << "</td><td>";
+            // Only web addresses become links; anything else is shown as text.
+            if (alert.link.starts_with("http://") || alert.link.starts_with("https://"))
+                html << "<a href=\"" << HtmlEscape(alert.link) << "\">" << HtmlEscape(alert.text) << "</a>";
+            else
+                html << HtmlEscape(alert.text);
+            html << "</td></tr>\n";
+        }
+        html << "</table>\n";
+    }
+    html << "</body></html>\n";
+    return Html(html.str());
+}
+
+PageResponse ServicePages::DataFile(const std::string& folder, const std::string& name)
+{
+    if (m_settings.dataDir.empty() || !IsSafeFileName(name))
+        return NotFound();
+    std::filesystem::path file = std::filesystem::path(m_settings.dataDir);
+    if (!folder.empty())
+        file /= folder;
+    file /= name;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return NotFound();
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return NotFound();
+    PageResponse response;
+    response.contentType = ContentTypeOf(name);
+    response.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return response;
+}
+
+std::string ServicePages::LinkHost(const PageRequest& request) const
+{
+    return IsValidHostHeader(request.host) ? request.host : m_settings.boundAddress;
+}

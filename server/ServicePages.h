@@ -1,0 +1,52 @@
+#pragma once
+#include "server/PageExchange.h"
+#include "server/PasswordHasher.h"
+#include "server/ServiceSettings.h"
+#include "server/Storage.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Every page of the service, as plain functions of a decoded request, so tests can drive them
+// without a socket. Bad input gets a clear answer and changes nothing: pages the client reads as
+// XML answer 400 with a "fail: ..." text; the account page answers a "fail" status text (its
+// caller reads only the text); the log-in page answers its refusal document.
+class ServicePages
+{
+public:
+    using Clock = std::function<int64_t()>; // seconds since the Unix epoch
+
+    ServicePages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock);
+
+    PageResponse Handle(const PageRequest& request);
+    // The address links fall back to when a request has no usable Host header; set before serving.
+    void SetBoundAddress(const std::string& address) { m_settings.boundAddress = address; }
+
+    // A password change is accepted only from an address the user logged in from this recently:
+    // the request carries no proof of the old password.
+    static constexpr int64_t PasswordChangeWindowSeconds = 30LL * 24 * 3600;
+
+private:
+    PageResponse Login(const PageRequest& request);
+    PageResponse Account(const PageRequest& request);
+    PageResponse CreateAccount(const PageRequest& request);
+    PageResponse ChangePassword(const PageRequest& request);
+    PageResponse Directory(const PageRequest& request);
+    PageResponse Contacts(const PageRequest& request);
+    PageResponse Invitation(const PageRequest& request);
+    PageResponse Alerts();
+    PageResponse Messages(const PageRequest& request);
+    PageResponse TrackClick(const PageRequest& request);
+    PageResponse TrackMessage(const PageRequest& request);
+    PageResponse AlertHistory();
+    PageResponse DataFile(const std::string& folder, const std::string& name);
+
+    std::string LinkHost(const PageRequest& request) const;
+
+    Storage& m_storage;
+    const PasswordHasher& m_hasher;
+    ServiceSettings m_settings;
+    Clock m_clock;
+};

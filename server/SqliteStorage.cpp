@@ -1,0 +1,533 @@
+#include "server/SqliteStorage.h"
+
+#include "server/AlertKinds.h"
+#include "server/InputRules.h"
+#include "server/SqliteStatement.h"
+
+#include <sqlite3.h>
+
+namespace {
+// Each entry brings the schema from version i to i + 1. Append, never edit a released one.
+const char* const Migrations[] = {
+    R"sql(
+CREATE TABLE meta (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+CREATE TABLE users (
+    id INTEGER PRIMARY KEY,
+    username TEXT NOT NULL,
+    username_key TEXT NOT NULL UNIQUE,
+    email TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    last_login_at INTEGER,
+    last_version TEXT,
+    last_mac TEXT
+);
+CREATE TABLE logins (
+    user_id INTEGER NOT NULL REFERENCES users (id),
+    address TEXT NOT NULL,
+    last_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, address)
+);
+CREATE TABLE sites (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    site_url TEXT NOT NULL,
+    register_url TEXT NOT NULL,
+    description_url TEXT NOT NULL,
+    position INTEGER NOT NULL,
+    status TEXT NOT NULL
+);
+CREATE TABLE alerts (
+    id INTEGER PRIMARY KEY,
+    site_id TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    text TEXT NOT NULL,
+    link TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL,
+    ended_at INTEGER
+);
+CREATE INDEX alerts_by_site_kind ON alerts (site_id, kind);
+CREATE TABLE messages (
+    id INTEGER PRIMARY KEY,
+    text TEXT NOT NULL,
+    url TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE TABLE site_clicks (
+    id INTEGER PRIMARY KEY,
+    site_id TEXT NOT NULL,
+    pos INTEGER NOT NULL,
+    clicked_at INTEGER NOT NULL
+);
+CREATE TABLE message_clicks (
+    id INTEGER PRIMARY KEY,
+    message_id INTEGER NOT NULL,
+    clicked_at INTEGER NOT NULL
+);
+CREATE TABLE invitations (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL,
+    email TEXT NOT NULL,
+    to_name TEXT NOT NULL,
+    from_name TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+)sql",
+};
+
+constexpr const char* UserColumns = "SELECT id, username, email, password_hash, created_at FROM users ";
+constexpr const char* SiteColumns =
+    "SELECT id, name, site_url, register_url, description_url, position, status FROM sites ";
+constexpr const char* SiteOrder = " ORDER BY CASE WHEN position = 5 THEN 1 WHEN position BETWEEN 10 AND 98 THEN 2 "
+                                  "WHEN position = 99 THEN 3 ELSE 0 END, position, id";
+constexpr const char* AlertColumns = "SELECT id, site_id, kind, text, link, created_at, expires_at FROM alerts ";
+
+UserRecord ReadUser(const SqliteStatement& row)
+{
+    return UserRecord{row.Int64(0), row.Text(1), row.Text(2), row.Text(3), row.Int64(4)};
+}
+
+SiteRecord ReadSite(const SqliteStatement& row)
+{
+    return SiteRecord{row.Text(0), row.Text(1), row.Text(2), row.Text(3),
+                      row.Text(4), static_cast<int>(row.Int64(5)), row.Text(6)};
+}
+
+AlertRecord ReadAlert(const SqliteStatement& row)
+{
+    return AlertRecord{row.Int64(0),
+                       row.Text(1),
+                       ParseAlertKind(row.Text(2)).value_or(AlertKind::Event),
+                       row.Text(3),
+                       row.Text(4),
+                       row.Int64(5),
+                       row.Int64(6)};
+}
+} // namespace
+
+SqliteStorage::SqliteStorage(const std::string& fileName)
+{
+    const int rc = sqlite3_open_v2(fileName.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        throw StorageError("cannot open database " + fileName + ": " + message);
+    }
+    try {
+        sqlite3_busy_timeout(m_db, 5000);
+        Execute("PRAGMA foreign_keys = ON");
+        Execute("PRAGMA journal_mode = WAL");
+        Migrate();
+    } catch (...) {
+        sqlite3_close(m_db);
+        throw;
+    }
+}
+
+SqliteStorage::~SqliteStorage()
+{
+    sqlite3_close(m_db);
+}
+
+void SqliteStorage::Execute(const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw StorageError("database statement failed: " + message);
+    }
+}
+
+int SqliteStorage::SchemaVersion()
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "PRAGMA user_version");
+    return query.Step() ? static_cast<int>(query.Int64(0)) : 0;
+}
+
+void SqliteStorage::Migrate()
+{
+    const int latest = static_cast<int>(std::size(Migrations));
+    InTransaction([&] {
+        const int current = SchemaVersion();
+        if (current > latest)
+            throw StorageError("database schema version " + std::to_string(current) + " is newer than this program");
+        for (int version = current; version < latest; ++version)
+            Execute(Migrations[version]);
+        if (current != latest)
+            Execute(("PRAGMA user_version = " + std::to_string(latest)).c_str());
+    });
+}
+
+void SqliteStorage::InTransaction(const std::function<void()>& work)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
+        try {
+            work();
+        } catch (...) {
+            --m_transactionDepth;
+            throw;
+        }
+        --m_transactionDepth;
+        return;
+    }
+    Execute("BEGIN IMMEDIATE");
+    m_transactionDepth = 1;
+    try {
+        work();
+        m_transactionDepth = 0;
+        Execute("COMMIT");
+    } catch (...) {
+        m_transactionDepth = 0;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+int64_t SqliteStorage::Changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+int64_t SqliteStorage::LastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int64_t SqliteStorage::CountOf(const char* sql)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, sql);
+    return query.Step() ? query.Int64(0) : 0;
+}
+
+std::optional<std::string> SqliteStorage::Meta(const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "SELECT value FROM meta WHERE key = ?");
+    query.Bind(1, key);
+    if (!query.Step())
+        return std::nullopt;
+    return query.Text(0);
+}
+
+void SqliteStorage::SetMeta(const std::string& key, const std::string& value)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = "
+                          "excluded.value")
+        .Bind(1, key)
+        .Bind(2, value)
+        .Run();
+}
+
+std::optional<UserRecord> SqliteStorage::FindUserByName(const std::string& userName)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string(UserColumns) + "WHERE username_key = ?");
+    query.Bind(1, AsciiLower(userName));
+    if (!query.Step())
+        return std::nullopt;
+    return ReadUser(query);
+}
+
+std::optional<UserRecord> SqliteStorage::FindUserById(int64_t id)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string(UserColumns) + "WHERE id = ?");
+    query.Bind(1, id);
+    if (!query.Step())
+        return std::nullopt;
+    return ReadUser(query);
+}
+
+std::optional<int64_t> SqliteStorage::CreateUser(const std::string& userName, const std::string& email,
+                                                 const std::string& passwordHash, int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "INSERT INTO users (username, username_key, email, password_hash, created_at) "
+                          "VALUES (?, ?, ?, ?, ?) ON CONFLICT (username_key) DO NOTHING")
+        .Bind(1, userName)
+        .Bind(2, AsciiLower(userName))
+        .Bind(3, email)
+        .Bind(4, passwordHash)
+        .Bind(5, now)
+        .Run();
+    if (Changes() == 0)
+        return std::nullopt;
+    return LastInsertId();
+}
+
+bool SqliteStorage::SetPasswordHash(int64_t userId, const std::string& passwordHash)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "UPDATE users SET password_hash = ? WHERE id = ?").Bind(1, passwordHash).Bind(2, userId).Run();
+    return Changes() > 0;
+}
+
+void SqliteStorage::RecordLogin(int64_t userId, const std::string& address, const std::string& version,
+                                const std::string& mac, int64_t now)
+{
+    InTransaction([&] {
+        SqliteStatement(m_db, "UPDATE users SET last_login_at = ?, last_version = ?, last_mac = ? WHERE id = ?")
+            .Bind(1, now)
+            .Bind(2, version)
+            .Bind(3, mac)
+            .Bind(4, userId)
+            .Run();
+        SqliteStatement(m_db, "INSERT INTO logins (user_id, address, last_at) VALUES (?, ?, ?) "
+                              "ON CONFLICT (user_id, address) DO UPDATE SET last_at = excluded.last_at")
+            .Bind(1, userId)
+            .Bind(2, address)
+            .Bind(3, now)
+            .Run();
+    });
+}
+
+bool SqliteStorage::HasLoginFrom(int64_t userId, const std::string& address, int64_t since)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "SELECT 1 FROM logins WHERE user_id = ? AND address = ? AND last_at >= ?");
+    query.Bind(1, userId).Bind(2, address).Bind(3, since);
+    return query.Step();
+}
+
+std::vector<UserRecord> SqliteStorage::UsersStartingWith(char letter, int limit)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string(UserColumns) +
+                                    "WHERE substr(username_key, 1, 1) = ? ORDER BY username_key LIMIT ?");
+    query.Bind(1, AsciiLower(std::string(1, letter))).Bind(2, limit);
+    std::vector<UserRecord> users;
+    while (query.Step())
+        users.push_back(ReadUser(query));
+    return users;
+}
+
+std::vector<UserRecord> SqliteStorage::ListUsers()
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string(UserColumns) + "ORDER BY id");
+    std::vector<UserRecord> users;
+    while (query.Step())
+        users.push_back(ReadUser(query));
+    return users;
+}
+
+int64_t SqliteStorage::CountUsers()
+{
+    return CountOf("SELECT COUNT(*) FROM users");
+}
+
+std::vector<SiteRecord> SqliteStorage::ListSites()
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string(SiteColumns) + SiteOrder);
+    std::vector<SiteRecord> sites;
+    while (query.Step())
+        sites.push_back(ReadSite(query));
+    return sites;
+}
+
+std::optional<SiteRecord> SqliteStorage::FindSite(const std::string& id)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string(SiteColumns) + "WHERE id = ?");
+    query.Bind(1, id);
+    if (!query.Step())
+        return std::nullopt;
+    return ReadSite(query);
+}
+
+void SqliteStorage::SaveSite(const SiteRecord& site)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "INSERT INTO sites (id, name, site_url, register_url, description_url, position, status) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET name = excluded.name, "
+                          "site_url = excluded.site_url, register_url = excluded.register_url, "
+                          "description_url = excluded.description_url, position = excluded.position, "
+                          "status = excluded.status")
+        .Bind(1, site.id)
+        .Bind(2, site.name)
+        .Bind(3, site.siteUrl)
+        .Bind(4, site.registerUrl)
+        .Bind(5, site.descriptionUrl)
+        .Bind(6, site.position)
+        .Bind(7, site.status)
+        .Run();
+}
+
+bool SqliteStorage::RemoveSite(const std::string& id)
+{
+    bool removed = false;
+    InTransaction([&] {
+        SqliteStatement(m_db, "DELETE FROM alerts WHERE site_id = ?").Bind(1, id).Run();
+        SqliteStatement(m_db, "DELETE FROM sites WHERE id = ?").Bind(1, id).Run();
+        removed = Changes() > 0;
+    });
+    return removed;
+}
+
+int64_t SqliteStorage::CountSites()
+{
+    return CountOf("SELECT COUNT(*) FROM sites");
+}
+
+int64_t SqliteStorage::PublishAlert(const AlertRecord& alert)
+{
+    int64_t id = 0;
+    InTransaction([&] {
+        SqliteStatement(m_db, "UPDATE alerts SET ended_at = ? WHERE site_id = ? AND kind = ? AND ended_at IS NULL")
+            .Bind(1, alert.createdAt)
+            .Bind(2, alert.siteId)
+            .Bind(3, AlertKindName(alert.kind))
+            .Run();
+        SqliteStatement(m_db, "INSERT INTO alerts (site_id, kind, text, link, created_at, expires_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?)")
+            .Bind(1, alert.siteId)
+            .Bind(2, AlertKindName(alert.kind))
+            .Bind(3, alert.text)
+            .Bind(4, alert.link)
+            .Bind(5, alert.createdAt)
+            .Bind(6, alert.expiresAt)
+            .Run();
+        id = LastInsertId();
+    });
+    return id;
+}
+
+bool SqliteStorage::ClearAlert(const std::string& siteId, AlertKind kind, int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "UPDATE alerts SET ended_at = ? WHERE site_id = ? AND kind = ? AND ended_at IS NULL "
+                          "AND expires_at > ?")
+        .Bind(1, now)
+        .Bind(2, siteId)
+        .Bind(3, AlertKindName(kind))
+        .Bind(4, now)
+        .Run();
+    return Changes() > 0;
+}
+
+std::vector<AlertRecord> SqliteStorage::CurrentAlerts(int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string(AlertColumns) +
+                                    "WHERE ended_at IS NULL AND expires_at > ? AND site_id IN (SELECT id FROM sites) "
+                                    "ORDER BY site_id, id");
+    query.Bind(1, now);
+    std::vector<AlertRecord> alerts;
+    while (query.Step())
+        alerts.push_back(ReadAlert(query));
+    return alerts;
+}
+
+std::vector<AlertRecord> SqliteStorage::RecentAlerts(int limit)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, std::string(AlertColumns) + "ORDER BY id DESC LIMIT ?");
+    query.Bind(1, limit);
+    std::vector<AlertRecord> alerts;
+    while (query.Step())
+        alerts.push_back(ReadAlert(query));
+    return alerts;
+}
+
+int64_t SqliteStorage::PostMessage(const SystemMessageRecord& message)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "INSERT INTO messages (text, url, created_at, expires_at) VALUES (?, ?, ?, ?)")
+        .Bind(1, message.text)
+        .Bind(2, message.url)
+        .Bind(3, message.createdAt)
+        .Bind(4, message.expiresAt)
+        .Run();
+    return LastInsertId();
+}
+
+std::vector<SystemMessageRecord> SqliteStorage::MessagesAfter(int64_t afterId, int64_t now, int limit)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "SELECT id, text, url, created_at, expires_at FROM messages "
+                                "WHERE id > ? AND expires_at > ? ORDER BY id LIMIT ?");
+    query.Bind(1, afterId).Bind(2, now).Bind(3, limit);
+    std::vector<SystemMessageRecord> messages;
+    while (query.Step())
+        messages.push_back({query.Int64(0), query.Text(1), query.Text(2), query.Int64(3), query.Int64(4)});
+    return messages;
+}
+
+bool SqliteStorage::MessageExists(int64_t id)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "SELECT 1 FROM messages WHERE id = ?");
+    query.Bind(1, id);
+    return query.Step();
+}
+
+void SqliteStorage::RecordSiteClick(const std::string& siteId, int pos, int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "INSERT INTO site_clicks (site_id, pos, clicked_at) VALUES (?, ?, ?)")
+        .Bind(1, siteId)
+        .Bind(2, pos)
+        .Bind(3, now)
+        .Run();
+}
+
+void SqliteStorage::RecordMessageClick(int64_t messageId, int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "INSERT INTO message_clicks (message_id, clicked_at) VALUES (?, ?)")
+        .Bind(1, messageId)
+        .Bind(2, now)
+        .Run();
+}
+
+std::vector<ClickCount> SqliteStorage::ClickCounts()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<ClickCount> counts;
+    SqliteStatement sites(m_db, "SELECT site_id, pos, COUNT(*) FROM site_clicks GROUP BY site_id, pos "
+                                "ORDER BY site_id, pos");
+    while (sites.Step())
+        counts.push_back({sites.Text(0), static_cast<int>(sites.Int64(1)), sites.Int64(2)});
+    SqliteStatement messages(m_db, "SELECT message_id, COUNT(*) FROM message_clicks GROUP BY message_id "
+                                   "ORDER BY message_id");
+    while (messages.Step())
+        counts.push_back({"message " + std::to_string(messages.Int64(0)), 0, messages.Int64(1)});
+    return counts;
+}
+
+void SqliteStorage::RecordInvitation(const InvitationRecord& invitation)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "INSERT INTO invitations (user_id, email, to_name, from_name, created_at) "
+                          "VALUES (?, ?, ?, ?, ?)")
+        .Bind(1, invitation.userId)
+        .Bind(2, invitation.email)
+        .Bind(3, invitation.toName)
+        .Bind(4, invitation.fromName)
+        .Bind(5, invitation.createdAt)
+        .Run();
+}
+
+std::vector<InvitationRecord> SqliteStorage::ListInvitations()
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "SELECT id, user_id, email, to_name, from_name, created_at FROM invitations "
+                                "ORDER BY id");
+    std::vector<InvitationRecord> invitations;
+    while (query.Step())
+        invitations.push_back(
+            {query.Int64(0), query.Int64(1), query.Text(2), query.Text(3), query.Text(4), query.Int64(5)});
+    return invitations;
+}

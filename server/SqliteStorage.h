@@ -1,0 +1,72 @@
+#pragma once
+#include "server/Storage.h"
+
+#include <mutex>
+#include <string>
+
+struct sqlite3;
+
+// The storage in one SQLite file. The schema is created on first open and brought up to date by
+// numbered migrations (PRAGMA user_version). One connection serves all threads, one call at a
+// time; WAL mode lets the admin commands write while a server reads the same file.
+class SqliteStorage : public Storage
+{
+public:
+    // Opens or creates the file; throws StorageError when it cannot.
+    explicit SqliteStorage(const std::string& fileName);
+    ~SqliteStorage() override;
+    SqliteStorage(const SqliteStorage&) = delete;
+    SqliteStorage& operator=(const SqliteStorage&) = delete;
+
+    // The schema version the file now has.
+    int SchemaVersion();
+
+    void InTransaction(const std::function<void()>& work) override;
+    std::optional<std::string> Meta(const std::string& key) override;
+    void SetMeta(const std::string& key, const std::string& value) override;
+
+    std::optional<UserRecord> FindUserByName(const std::string& userName) override;
+    std::optional<UserRecord> FindUserById(int64_t id) override;
+    std::optional<int64_t> CreateUser(const std::string& userName, const std::string& email,
+                                      const std::string& passwordHash, int64_t now) override;
+    bool SetPasswordHash(int64_t userId, const std::string& passwordHash) override;
+    void RecordLogin(int64_t userId, const std::string& address, const std::string& version, const std::string& mac,
+                     int64_t now) override;
+    bool HasLoginFrom(int64_t userId, const std::string& address, int64_t since) override;
+    std::vector<UserRecord> UsersStartingWith(char letter, int limit) override;
+    std::vector<UserRecord> ListUsers() override;
+    int64_t CountUsers() override;
+
+    std::vector<SiteRecord> ListSites() override;
+    std::optional<SiteRecord> FindSite(const std::string& id) override;
+    void SaveSite(const SiteRecord& site) override;
+    bool RemoveSite(const std::string& id) override;
+    int64_t CountSites() override;
+
+    int64_t PublishAlert(const AlertRecord& alert) override;
+    bool ClearAlert(const std::string& siteId, AlertKind kind, int64_t now) override;
+    std::vector<AlertRecord> CurrentAlerts(int64_t now) override;
+    std::vector<AlertRecord> RecentAlerts(int limit) override;
+
+    int64_t PostMessage(const SystemMessageRecord& message) override;
+    std::vector<SystemMessageRecord> MessagesAfter(int64_t afterId, int64_t now, int limit) override;
+    bool MessageExists(int64_t id) override;
+
+    void RecordSiteClick(const std::string& siteId, int pos, int64_t now) override;
+    void RecordMessageClick(int64_t messageId, int64_t now) override;
+    std::vector<ClickCount> ClickCounts() override;
+
+    void RecordInvitation(const InvitationRecord& invitation) override;
+    std::vector<InvitationRecord> ListInvitations() override;
+
+private:
+    void Execute(const char* sql);
+    void Migrate();
+    int64_t Changes() const;
+    int64_t LastInsertId() const;
+    int64_t CountOf(const char* sql);
+
+    sqlite3* m_db = nullptr;
+    std::recursive_mutex m_mutex;
+    int m_transactionDepth = 0;
+};
