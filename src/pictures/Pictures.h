@@ -53,7 +53,7 @@ QIcon AppIcon();
 //   0, 1   exclamation mark, plain and on a yellow star
 //   2, 3   circular "CM" symbol, grey and green
 //   4, 5   face, grey (contact off-line) and green (on-line)
-//   6, 7   jackpot coins, plain and on a yellow star
+//   6, 7   jackpot: a gold pound coin, and the pound sign on a yellow star
 //   8, 9   letter T, plain and on a yellow star
 //   10, 11 letter S, plain and on a yellow star
 //   12     "NEW" badge

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    QImage sheet(1500, 1250, QImage::Format_ARGB32);
+    QImage sheet(1500, 1450, QImage::Format_ARGB32);
     sheet.fill(QColor(236, 236, 236));
     QPainter p(&sheet);
     QFont font = p.font();
