@@ -1,0 +1,57 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class QObject;
+
+// Reads the chat socket on its own thread and hands each line to the GUI thread (the thread of
+// `context`). After posting a line it waits until the GUI thread has taken it up, not until the
+// line's handlers have returned: a handler that runs a modal dialog keeps the event loop going,
+// so the next line is dispatched inside that dialog, in order, while a busy GUI thread still
+// holds the reader back. The reader never waits for the GUI thread once stopped, so stopping
+// it from inside a dispatched line cannot dead-lock.
+class TIrcReadThread
+{
+public:
+    using Deliver = std::function<void(const std::string& line)>;
+
+    // Owns fd from now on; closes it when destroyed.
+    TIrcReadThread(int fd, QObject* context, Deliver deliver);
+    ~TIrcReadThread();
+    TIrcReadThread(const TIrcReadThread&) = delete;
+    TIrcReadThread& operator=(const TIrcReadThread&) = delete;
+
+    int Fd() const { return m_fd; }
+    // Ends the reading soon: shuts the socket down and releases a pending hand-off. Never blocks.
+    void Stop();
+    // The peer closed the connection (or it failed) while the reader was not stopped.
+    bool PeerClosed() const { return m_peerClosed; }
+    // The thread has left its loop; destroying the object will not wait.
+    bool Finished() const { return m_finished; }
+
+private:
+    struct HandOff
+    {
+        std::mutex Mutex;
+        std::condition_variable Taken;
+        bool IsTaken = false;
+        bool Stopped = false;
+    };
+
+    void Run();
+    void HandOver(const std::string& line);
+
+    int m_fd;
+    QObject* m_context;
+    Deliver m_deliver;
+    std::shared_ptr<HandOff> m_handOff = std::make_shared<HandOff>();
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_peerClosed{false};
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread;
+};
