@@ -1,5 +1,6 @@
 #include "sites/SiteDirectory.h"
 
+#include "service/SiteDirectoryAnswer.h"
 #include "service/Text.h"
 #include "sites/SettingsValues.h"
 
@@ -7,9 +8,24 @@ SiteDirectory::SiteDirectory(SettingsValues& settings) : m_settings(settings) {}
 
 bool SiteDirectory::ReadDirectory(const std::string& answer)
 {
-    (void)answer;
     Sites.clear();
-    return false;
+    const std::optional<std::vector<SiteEntry>> entries = ReadSiteDirectory(answer);
+    if (!entries)
+        return false;
+    Sites.reserve(entries->size());
+    for (const SiteEntry& entry : *entries) {
+        TSite site;
+        site.ID = entry.ID;
+        site.Name = entry.Name;
+        site.SiteURL = entry.SiteURL;
+        site.RegisterURL = entry.RegisterURL;
+        site.DescriptionURL = entry.DescriptionURL;
+        site.Position = entry.Position;
+        site.ImageURL = entry.ImageURL;
+        site.Status = entry.Status;
+        Sites.push_back(std::move(site));
+    }
+    return !Sites.empty();
 }
 
 int SiteDirectory::FindSiteIndex(const std::string& id) const

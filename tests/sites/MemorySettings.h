@@ -1,0 +1,26 @@
+#pragma once
+#include "sites/SettingsValues.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Settings held in memory; every write is recorded in order.
+class MemorySettings : public SettingsValues
+{
+public:
+    std::string ReadValue(const std::string& name) override
+    {
+        const auto it = values.find(name);
+        return it == values.end() ? std::string() : it->second;
+    }
+    void WriteValue(const std::string& name, const std::string& text) override
+    {
+        values[name] = text;
+        writes.emplace_back(name, text);
+    }
+
+    std::map<std::string, std::string> values;
+    std::vector<std::pair<std::string, std::string>> writes;
+};
