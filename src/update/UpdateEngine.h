@@ -1,0 +1,47 @@
+#pragma once
+#include "update/UpdateDownload.h"
+
+#include <functional>
+#include <string>
+
+class Dialogs;
+
+// What one check did.
+enum class UpdateOutcome
+{
+    NoChange,        // nothing published, nothing fetched, or the check could not be made
+    FilesDownloaded, // newer files are in place; the client goes on running
+    Restarting       // the updater takes over; the application is ending
+};
+
+// The client's self-update: fetches the update control file and acts on it. A check that
+// cannot be made (no connection, no control file, a broken transfer) ends silently.
+class UpdateEngine
+{
+public:
+    // controlFileUrl: the update control file ("Daubmate.INF" beside the service pages).
+    // hasLiveConnection: whether to try at all.
+    UpdateEngine(std::string controlFileUrl, Dialogs& dialogs,
+                 std::function<bool()> hasLiveConnection = DefaultConnectionCheck());
+    virtual ~UpdateEngine() = default;
+
+    // Raised after every block of a published file's download. The control file's own
+    // download reports nothing: it is no update, and a long one must not look like one.
+    UpdateFileProgress OnFileProgress;
+
+    // One complete check, synchronously.
+    UpdateOutcome RunUpdate();
+
+    static std::function<bool()> DefaultConnectionCheck();
+
+protected:
+    // Reads the fetched control file and carries out what it says. The file is deleted after
+    // this returns. Until published updates are handled, nothing is done.
+    virtual UpdateOutcome ProcessControlFile(const std::string& controlFile);
+
+    Dialogs& m_dialogs;
+
+private:
+    std::string m_controlFileUrl;
+    std::function<bool()> m_hasLiveConnection;
+};
