@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    QImage sheet(1500, 1450, QImage::Format_ARGB32);
+    QImage sheet(1800, 1450, QImage::Format_ARGB32);
     sheet.fill(QColor(236, 236, 236));
     QPainter p(&sheet);
     QFont font = p.font();
@@ -47,19 +47,20 @@ int main(int argc, char** argv)
 
     // Icon bank: 1x on three backgrounds, 2x, and the 1x pixels enlarged eight times.
     int y = 10;
-    Label(p, 10, y + 10, QStringLiteral("icon bank: 1x on white / selection / toolbar, 2x, 1x enlarged x8"));
+    Label(p, 10, y + 10,
+          QStringLiteral("icon bank: 1x on white / selection / toolbar / dark tray, 2x, 1x enlarged x8"));
     y += 18;
     for (int i = 0; i < Pictures::IconBankCount; ++i) {
-        const int x = 10 + i * 112;
+        const int x = 10 + i * 136;
         const QImage one = Pictures::IconBankImage(i, 1.0);
         const QImage two = Pictures::IconBankImage(i, 2.0);
-        const QColor backs[] = {Qt::white, Selection, Toolbar};
-        for (int b = 0; b < 3; ++b) {
+        const QColor backs[] = {Qt::white, Selection, Toolbar, Tray};
+        for (int b = 0; b < 4; ++b) {
             p.fillRect(x + b * 20, y, 20, 20, backs[b]);
             DrawDevice(p, x + b * 20 + 2, y + 2, one);
         }
-        p.fillRect(x + 62, y, 36, 36, Qt::white);
-        DrawDevice(p, x + 64, y + 2, two);
+        p.fillRect(x + 82, y, 36, 36, Qt::white);
+        DrawDevice(p, x + 84, y + 2, two);
         p.fillRect(x, y + 40, 132, 132, QColor(255, 255, 255));
         DrawDevice(p, x, y + 40, one, 8);
         Label(p, x, y + 185, QString::number(i));

@@ -136,6 +136,29 @@ TEST(Pictures, IconBankHasThirteenDistinctSixteenPixelImages)
     EXPECT_TRUE(Pictures::IconBankImage(Pictures::IconBankCount, 1.0).isNull());
 }
 
+TEST(Pictures, SquareCutIconsStayCrispAtSixteenPixels)
+{
+    // Letters and bars are drawn on whole pixels; half-pixel coordinates would smear them
+    // into blended edges at 16 pixels. The badge's rounded corners are its only soft pixels.
+    struct Case
+    {
+        const char* name;
+        int index;
+        int maxSoftPixels;
+    } cases[] = {{"T", 8, 0}, {"S", 10, 0}, {"NEW", 12, 12}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QImage image = Pictures::IconBankImage(row.index, 1.0).convertToFormat(QImage::Format_ARGB32);
+        int soft = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                soft += alpha > 0 && alpha < 255 ? 1 : 0;
+            }
+        EXPECT_LE(soft, row.maxSoftPixels);
+    }
+}
+
 TEST(Pictures, PresenceFacesAreGreyOffLineAndGreenOnLine)
 {
     const QColor offline = MeanColour(Pictures::IconBankImage(4, 1.0));
