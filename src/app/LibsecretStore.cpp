@@ -1,0 +1,134 @@
+#include "app/LibsecretStore.h"
+
+#include <libsecret/secret.h>
+// Qt after GLib: Qt's "signals" macro would otherwise break the GIO headers.
+#include "platform/Codec1252.h"
+
+#include <cstdlib>
+
+namespace {
+// A bus that does not answer must not hold up the application for long.
+constexpr int BusTimeoutMs = 1000;
+
+const SecretSchema* Schema()
+{
+    static const SecretSchema schema = {
+        "org.velmora.Daubmate",
+        SECRET_SCHEMA_NONE,
+        {{"value", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
+    return &schema;
+}
+
+bool CallReturnsTrue(GDBusConnection* connection, const char* method, const char* name)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+        g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, BusTimeoutMs, nullptr, &error);
+    if (!reply) {
+        g_clear_error(&error);
+        return false;
+    }
+    gboolean result = FALSE;
+    g_variant_get(reply, "(b)", &result);
+    g_variant_unref(reply);
+    return result;
+}
+
+bool ServiceActivatable(GDBusConnection* connection, const char* name)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
+        nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, BusTimeoutMs, nullptr, &error);
+    if (!reply) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariantIter* names = nullptr;
+    const gchar* each = nullptr;
+    bool found = false;
+    g_variant_get(reply, "(as)", &names);
+    while (!found && g_variant_iter_next(names, "&s", &each))
+        found = g_strcmp0(each, name) == 0;
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    return found;
+}
+
+std::string SessionBusAddress()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address ? address : "";
+}
+} // namespace
+
+bool LibsecretStore::SecretServiceReachable(const std::string& busAddress)
+{
+    if (busAddress.empty())
+        return false;
+    GError* error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        busAddress.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!connection) {
+        g_clear_error(&error);
+        return false;
+    }
+    const char* service = "org.freedesktop.secrets";
+    const bool reachable =
+        CallReturnsTrue(connection, "NameHasOwner", service) || ServiceActivatable(connection, service);
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_object_unref(connection);
+    return reachable;
+}
+
+bool LibsecretStore::IsAvailable()
+{
+    if (!SecretServiceReachable(SessionBusAddress()))
+        return false;
+    // libsecret shares GLib's session bus connection, which by default ends the process when the
+    // bus goes away; a settings store must never do that.
+    GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!shared)
+        return false;
+    g_dbus_connection_set_exit_on_close(shared, FALSE);
+    g_object_unref(shared);
+    return true;
+}
+
+std::optional<std::string> LibsecretStore::Lookup(const std::string& name)
+{
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &error, "value", name.c_str(), nullptr);
+    if (!secret) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    // The keyring holds UTF-8; our texts are Windows-1252.
+    std::string value = QStringToCp1252(QString::fromUtf8(secret));
+    secret_password_free(secret);
+    return value;
+}
+
+bool LibsecretStore::Store(const std::string& name, const std::string& value)
+{
+    GError* error = nullptr;
+    const QByteArray utf8 = Cp1252ToQString(value).toUtf8();
+    const std::string label = "Daubmate " + name;
+    const gboolean stored =
+        secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), utf8.constData(), nullptr,
+                                   &error, "value", name.c_str(), nullptr);
+    g_clear_error(&error);
+    return stored;
+}

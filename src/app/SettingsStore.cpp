@@ -1,0 +1,213 @@
+#include "app/SettingsStore.h"
+
+#include "app/LibsecretStore.h"
+#include "service/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr const char* Section = "[Daubmate]";
+
+// Bytes that would break a "name=value" line or be lost by editors (blanks at the ends, control
+// codes, bytes above 126) are written as %XX, and so is "%" itself.
+bool NeedsEscape(unsigned char c)
+{
+    return c <= ' ' || c >= 0x7F || c == '%';
+}
+
+std::string EscapeValue(const std::string& text)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscape(c)) {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+int HexValue(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+
+std::string UnescapeValue(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ParseIni(const QByteArray& content)
+{
+    std::map<std::string, std::string> values;
+    for (const QByteArray& rawLine : content.split('\n')) {
+        const std::string line = Trim(std::string_view(rawLine.constData(), static_cast<size_t>(rawLine.size())));
+        if (line.empty() || line.front() == '[' || line.front() == ';' || line.front() == '#')
+            continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        values[Trim(std::string_view(line).substr(0, equals))] =
+            UnescapeValue(std::string_view(line).substr(equals + 1));
+    }
+    return values;
+}
+
+// The settings folder is private to the user: its last level is created with mode 0700.
+bool MakePrivateFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
+}
+
+bool SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+} // namespace
+
+SettingsStore::SettingsStore(std::string filePath, std::shared_ptr<SecretStore> secrets)
+    : m_filePath(std::move(filePath)), m_secrets(std::move(secrets))
+{}
+
+SettingsStore SettingsStore::ForCurrentUser()
+{
+    return SettingsStore(DefaultFilePath(), std::make_shared<LibsecretStore>());
+}
+
+std::string SettingsStore::DefaultFilePath()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QFile::encodeName(config + "/Velmora/Daubmate.conf").toStdString();
+}
+
+bool SettingsStore::IsSecret(const std::string& name) const
+{
+    return name == SettingsValue::StoredLogin && m_secrets && m_secrets->IsAvailable();
+}
+
+std::string SettingsStore::ReadValue(const std::string& name) const
+{
+    if (IsSecret(name)) {
+        if (std::optional<std::string> secret = m_secrets->Lookup(name))
+            return *secret;
+        // Written while no keyring was reachable: still in the file.
+    }
+    const auto values = ReadFile();
+    if (!values)
+        return {};
+    const auto found = values->find(name);
+    return found == values->end() ? std::string() : found->second;
+}
+
+bool SettingsStore::WriteValue(const std::string& name, const std::string& text)
+{
+    if (IsSecret(name) && m_secrets->Store(name, text)) {
+        // No copy of the secret stays behind in the file. Should that clean-up fail, the value
+        // is still stored and the old copy sits in the owner-only file, as without a keyring.
+        std::optional<std::map<std::string, std::string>> values = ReadFile();
+        if (values && values->erase(name) != 0)
+            WriteFile(*values);
+        return true;
+    }
+    std::optional<std::map<std::string, std::string>> values = ReadFile();
+    // A file that exists but cannot be read is not replaced: its other values would be lost.
+    if (!values)
+        return false;
+    (*values)[name] = text;
+    return WriteFile(*values);
+}
+
+std::optional<std::map<std::string, std::string>> SettingsStore::ReadFile() const
+{
+    QFile file(QFile::decodeName(m_filePath.c_str()));
+    if (!file.exists())
+        return std::map<std::string, std::string>();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return ParseIni(content);
+}
+
+bool SettingsStore::WriteFile(const std::map<std::string, std::string>& values) const
+{
+    const QString path = QFile::decodeName(m_filePath.c_str());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!MakePrivateFolder(folder))
+        return false;
+    std::string content = std::string(Section) + "\n";
+    for (const auto& [name, value] : values)
+        content += name + "=" + EscapeValue(value) + "\n";
+
+    // The new content goes to a temporary file beside the old one and replaces it only once it
+    // is completely on disk. QSaveFile alone is not enough: it commits even when its final
+    // flush failed, so every step is checked here.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool written =
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(content.data(), static_cast<qint64>(content.size())) == static_cast<qint64>(content.size()) &&
+        file.flush() && ::fsync(file.handle()) == 0;
+    if (!written) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    SyncFolder(folder);
+    return true;
+}
+
+std::optional<StoredLogin> ParseStoredLogin(const std::string& value)
+{
+    const std::vector<std::string> pieces = SplitString(value, ';');
+    if (pieces.size() < 2)
+        return std::nullopt;
+    return StoredLogin{pieces[0], pieces[1]};
+}
+
+std::optional<StoredLogin> ReadStoredLogin(const SettingsStore& settings)
+{
+    return ParseStoredLogin(settings.ReadValue(SettingsValue::StoredLogin));
+}
+
+bool WriteStoredLogin(SettingsStore& settings, const std::string& userName, const std::string& password)
+{
+    return settings.WriteValue(SettingsValue::StoredLogin, userName + ";" + password + ";");
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include "app/SecretStore.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The names of the client's five settings.
+namespace SettingsValue {
+inline constexpr const char* StoredLogin = "Daubmate";
+inline constexpr const char* SitesOrder = "SitesOrder";
+inline constexpr const char* AlertState = "AlertState";
+inline constexpr const char* Contacts = "Contacts";
+inline constexpr const char* ContactsAlert = "ContactsAlert";
+} // namespace SettingsValue
+
+// The per-user settings: a handful of text values (Windows-1252 bytes) kept between runs. Each
+// access reads or rewrites the file on the spot; nothing is cached. The file is INI text, owner
+// only (0600 in a 0700 folder), replaced atomically on every write so that a failed write leaves
+// the previous file whole. The stored log-in holds a password: it goes to the desktop keyring
+// when one is reachable and then no copy stays in the file.
+class SettingsStore
+{
+public:
+    // filePath: the INI file; secrets: the keyring, or nullptr to keep every value in the file.
+    explicit SettingsStore(std::string filePath, std::shared_ptr<SecretStore> secrets = nullptr);
+
+    // $XDG_CONFIG_HOME/Velmora/Daubmate.conf (~/.config when the variable is not set), with the
+    // Secret Service as keyring.
+    static SettingsStore ForCurrentUser();
+    static std::string DefaultFilePath();
+
+    const std::string& FilePath() const { return m_filePath; }
+
+    // The value's text; empty when it does not exist or cannot be read.
+    std::string ReadValue(const std::string& name) const;
+    // Creates or replaces the value; false when it could not be stored (the old value is kept).
+    bool WriteValue(const std::string& name, const std::string& text);
+
+private:
+    bool IsSecret(const std::string& name) const;
+    // nullopt when the file exists but cannot be read; an absent file is empty.
+    std::optional<std::map<std::string, std::string>> ReadFile() const;
+    bool WriteFile(const std::map<std::string, std::string>& values) const;
+
+    std::string m_filePath;
+    std::shared_ptr<SecretStore> m_secrets;
+};
+
+// The stored log-in: user name + ";" + password + ";" as typed.
+struct StoredLogin
+{
+    std::string UserName;
+    std::string Password;
+};
+
+// Splits the stored log-in at ";" (pieces trimmed, empty pieces dropped): the first piece is the
+// user name, the second the password. Fewer than two pieces count as no stored log-in.
+std::optional<StoredLogin> ParseStoredLogin(const std::string& value);
+std::optional<StoredLogin> ReadStoredLogin(const SettingsStore& settings);
+bool WriteStoredLogin(SettingsStore& settings, const std::string& userName, const std::string& password);
