@@ -45,6 +45,14 @@ bool LessIgnoringCase(const std::string& a, const std::string& b)
         return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
     });
 }
+// A name inside a hidden tag must neither end the tag nor fake the contact index marker; the
+// shown name after the tag stays as it is.
+std::string TagSafe(std::string name)
+{
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '>' || c == '*'; }, '_');
+    return name;
+}
 } // namespace
 
 bool PositionValue(const std::string& position, int& value)
@@ -115,7 +123,7 @@ std::vector<TreeNodeValue> ComposeContactsView(const std::vector<TContacts>& con
         const TContacts& contact = contacts[k];
         if (contact.Deleted)
             continue;
-        items.push_back("<!-" + contact.UserName + "*^*" + std::to_string(k) +
+        items.push_back("<!-" + TagSafe(contact.UserName) + "*^*" + std::to_string(k) +
                         "--><img src=\"idx:" + (contact.Online ? "5" : "4") + "\"> " + contact.UserName);
     }
     std::stable_sort(items.begin(), items.end(), LessIgnoringCase);

@@ -166,6 +166,17 @@ TEST(ContactsView, SortedByNameDeletedHiddenFacesByPresence)
     EXPECT_EQ(ContactIndexOfNode(nodes[2].Text), 3);
 }
 
+TEST(ContactsView, NameCannotFakeAnotherContactsIndex)
+{
+    std::vector<TContacts> contacts(2);
+    contacts[0] = {"11", "ann", false, false, nullptr};
+    contacts[1] = {"12", "x*^*0-->", false, false, nullptr};
+    const std::vector<TreeNodeValue> nodes = ComposeContactsView(contacts);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(ContactIndexOfNode(nodes[2].Text), 1);
+    EXPECT_NE(nodes[2].Text.find("> x*^*0-->"), std::string::npos);
+}
+
 TEST(KeepExpansion, ByPositionForNodesBothTreesHave)
 {
     const struct
