@@ -1,0 +1,86 @@
+#include "support/ServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+namespace {
+// Seeding and binding take well under a second; the margin is for loaded machines.
+constexpr int StartTimeoutMs = 30000;
+
+QStringList ToArguments(const std::vector<std::string>& args)
+{
+    QStringList list;
+    for (const std::string& arg : args)
+        list << QString::fromStdString(arg);
+    return list;
+}
+} // namespace
+
+ServerProcess::ServerProcess(std::string program, std::vector<std::string> extraArgs) : m_program(std::move(program))
+{
+    if (!QFileInfo(QString::fromStdString(m_program)).isExecutable()) {
+        m_error = m_program + " is not built";
+        return;
+    }
+    std::vector<std::string> args = {"--port", "0", "--host", "127.0.0.1", "--db", DatabasePath()};
+    args.insert(args.end(), {"--seed", "demo", "--hash-cost", "min", "--data-dir", DAUBMATE_SERVER_DATA_DIR});
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(QString::fromStdString(m_program), ToArguments(args));
+    if (!m_process.waitForStarted(StartTimeoutMs)) {
+        m_error = "cannot start " + m_program;
+        return;
+    }
+    const QByteArray marker = "listening on 127.0.0.1:";
+    QDeadlineTimer deadline(StartTimeoutMs);
+    while (!deadline.hasExpired()) {
+        while (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith(marker)) {
+                bool ok = false;
+                const uint port = line.mid(marker.size()).toUInt(&ok);
+                if (ok && port > 0 && port < 65536)
+                    m_port = static_cast<uint16_t>(port);
+                else
+                    m_error = "unexpected address line: " + line.toStdString();
+                return;
+            }
+        }
+        if (m_process.state() != QProcess::Running ||
+            !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+    }
+    m_error = "the server did not report its address; it said: " + m_process.readAllStandardError().toStdString();
+}
+
+ServerProcess::~ServerProcess()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+std::string ServerProcess::Host() const
+{
+    return "127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string ServerProcess::BaseUrl() const
+{
+    return "http://" + Host() + "/sys/";
+}
+
+std::string ServerProcess::Admin(const std::vector<std::string>& args) const
+{
+    std::vector<std::string> all = {"admin", "--db", DatabasePath()};
+    all.insert(all.end(), args.begin(), args.end());
+    QProcess admin;
+    admin.start(QString::fromStdString(m_program), ToArguments(all));
+    if (!admin.waitForFinished(StartTimeoutMs))
+        return {};
+    return admin.readAllStandardOutput().toStdString();
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include "support/TempDir.h"
+
+#include <QProcess>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The reference daubmate-server, started for one test on a free loopback port with a fresh
+// database (demo data seeded, fast password hashing) in its own temporary folder, serving the
+// help page and pictures of server/data. The start
+// waits for the server's "listening on" line; the destructor stops the server.
+class ServerProcess
+{
+public:
+    // program: the daubmate-server executable; extraArgs are appended to the command line.
+    explicit ServerProcess(std::string program, std::vector<std::string> extraArgs = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // False when the program is missing or did not report its address; Error() says why.
+    bool Started() const { return m_port != 0; }
+    const std::string& Error() const { return m_error; }
+
+    uint16_t Port() const { return m_port; }
+    std::string Host() const;    // "127.0.0.1:PORT"
+    std::string BaseUrl() const; // "http://127.0.0.1:PORT/sys/"
+    std::string DatabasePath() const { return m_folder.File("service.db"); }
+
+    // Runs "daubmate-server admin --db <database> args..." and returns what it printed.
+    std::string Admin(const std::vector<std::string>& args) const;
+
+private:
+    std::string m_program;
+    TempDir m_folder;
+    QProcess m_process;
+    uint16_t m_port = 0;
+    std::string m_error;
+};
+
+#ifdef DAUBMATE_BIN_DIR
+// The server built next to the tests.
+inline std::string DaubmateServerProgram()
+{
+    return DAUBMATE_BIN_DIR "/daubmate-server";
+}
+#endif
