@@ -1,0 +1,142 @@
+#include "chat/ChatSession.h"
+
+#include "chat/IrcError.h"
+
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+uint16_t PortNumber(const std::string& text)
+{
+    int port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535)
+        throw IrcError("Invalid chat server port: " + text);
+    return static_cast<uint16_t>(port);
+}
+
+} // namespace
+
+ChatSession::ChatSession(Hooks hooks) : m_hooks(std::move(hooks))
+{
+    m_irc.OnError = [this](const TIrcUser* user, const std::string& numeric, const std::string& error) {
+        IRCError(user, numeric, error);
+    };
+    m_irc.OnDisconnected = [this] { IRCDisconnected(); };
+    m_irc.OnRaw = [this](const TIrcUser& user, const std::string& command, const std::string& content, bool& suppress) {
+        IRCRaw(user, command, content, suppress);
+    };
+}
+
+std::string ChatSession::ChatNick(const std::string& userName, const std::string& userId)
+{
+    return userName + "_" + userId;
+}
+
+void ChatSession::StartChat(const std::string& server, const std::string& port, const std::string& password,
+                            const std::string& userName, const std::string& userId)
+{
+    m_server = server;
+    m_port = port;
+    m_password = password;
+    m_nick = ChatNick(userName, userId);
+    try {
+        OpenChat();
+    } catch (const std::exception&) {
+    }
+}
+
+void ChatSession::OpenChat()
+{
+    m_irc.Nick = m_nick;
+    m_irc.Host = m_server;
+    m_irc.Password = m_password;
+    m_irc.Port = PortNumber(m_port);
+    m_irc.Connect();
+    m_irc.JoinChannel(Channel, "");
+}
+
+void ChatSession::ReconnectClick()
+{
+    m_irc.Users.Clear();
+    try {
+        if (m_irc.Connected()) {
+            m_irc.SendQuit(QuitMessage);
+            if (m_hooks.Wait)
+                m_hooks.Wait(1000);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        }
+        try {
+            m_irc.Disconnect(true);
+        } catch (const std::exception&) {
+        }
+        OpenChat();
+    } catch (const std::exception&) {
+        m_irc.Users.Clear();
+    }
+    RebuildContactsView();
+}
+
+void ChatSession::KeepAlive()
+{
+    try {
+        m_irc.SendLine(KeepAliveLine);
+    } catch (const IrcError&) {
+        ReconnectClick();
+    }
+}
+
+void ChatSession::QuitAtExit()
+{
+    try {
+        if (m_irc.Connected())
+            m_irc.SendQuit(QuitMessage);
+    } catch (const std::exception&) {
+    }
+}
+
+std::string ChatSession::ChatServerStatus()
+{
+    return m_irc.Connected() ? "Connected" : "Disconnected";
+}
+
+void ChatSession::IRCError(const TIrcUser*, const std::string& numeric, const std::string&)
+{
+    if (numeric != "433" && numeric != "451")
+        return;
+    try {
+        if (m_irc.Connected())
+            m_irc.SendQuit(QuitMessage);
+        m_irc.Users.Clear();
+        RebuildContactsView();
+    } catch (const std::exception&) {
+    }
+}
+
+void ChatSession::IRCDisconnected()
+{
+    if (ShuttingDown())
+        return;
+    m_irc.Users.Clear();
+    RebuildContactsView();
+}
+
+void ChatSession::IRCRaw(const TIrcUser&, const std::string& command, const std::string&, bool&)
+{
+    if (command == "366" && !ShuttingDown())
+        RebuildContactsView();
+}
+
+void ChatSession::RebuildContactsView()
+{
+    if (m_hooks.IsContactsViewShown && m_hooks.IsContactsViewShown() && m_hooks.RebuildTree)
+        m_hooks.RebuildTree();
+}
+
+bool ChatSession::ShuttingDown() const
+{
+    return m_hooks.IsShuttingDown && m_hooks.IsShuttingDown();
+}

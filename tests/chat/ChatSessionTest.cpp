@@ -1,0 +1,210 @@
+// The chat session against the scripted peer: what goes on the wire, and when the contacts
+// view is rebuilt or every user dropped.
+#include "chat/ChatSession.h"
+
+#include "chat/IrcError.h"
+#include "chat/ScriptedIrcPeer.h"
+#include "support/RawTcpServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChatSessionTest : public ::testing::Test
+{
+protected:
+    ChatSessionTest()
+        : m_session({[this] { return m_shuttingDown; }, [this] { return m_contactsShown; }, [this] { ++m_rebuilds; },
+                     [this](int ms) { m_waits.push_back(ms); }})
+    {}
+
+    // The USER line names the server of the last welcome, or the local address before any.
+    std::string Registration(const std::string& password, const std::string& serverName = "") const
+    {
+        const std::string local = TIrcClient::LocalAddress();
+        return (password.empty() ? "" : "PASS " + password + "\r\n\r\n") + "NICK player7_1234\r\n\r\nUSER username " +
+               local + " " + (serverName.empty() ? local : serverName) + " :Real name\r\n\r\n";
+    }
+
+    void Start(const std::string& password = "pw")
+    {
+        m_session.StartChat("127.0.0.1", std::to_string(m_peer.Port()), password, "player7", "1234");
+        ASSERT_TRUE(WaitReceived(Registration(password) + "JOIN #daubmate\r\n\r\n"));
+        m_peer.ClearReceived();
+    }
+
+    bool WaitReceived(const std::string& bytes)
+    {
+        SpinUntil([&] { return m_peer.Received().size() >= bytes.size(); });
+        EXPECT_EQ(m_peer.Received(), bytes);
+        return m_peer.Received() == bytes;
+    }
+
+    // A channel with the own nick and one other member, as after the join.
+    void JoinWithMember()
+    {
+        m_peer.Send(":srv 001 player7_1234 :Welcome\r\n:player7_1234!~u@h JOIN :#daubmate\r\n"
+                    ":srv 353 player7_1234 = #daubmate :@player7_1234 kim_88\r\n"
+                    ":srv 366 player7_1234 #daubmate :End of NAMES list\r\n");
+        ASSERT_TRUE(SpinUntil([&] { return m_session.IRC().Users.FindNick("kim_88") >= 0 && m_rebuilds > 0; }));
+        ASSERT_TRUE(WaitReceived("MODE #daubmate \r\n\r\n"));
+        m_peer.ClearReceived();
+        m_rebuilds = 0;
+    }
+
+    ScriptedIrcPeer m_peer;
+    bool m_shuttingDown = false;
+    bool m_contactsShown = true;
+    int m_rebuilds = 0;
+    std::vector<int> m_waits;
+    ChatSession m_session;
+};
+
+TEST_F(ChatSessionTest, StartChatRegistersTheNickAndJoinsTheChannel)
+{
+    Start("s3cret");
+    EXPECT_EQ(m_session.ChatServerStatus(), "Connected");
+    EXPECT_EQ(ChatSession::ChatNick("player7", "1234"), "player7_1234");
+}
+
+TEST_F(ChatSessionTest, StartChatFailuresAreSwallowed)
+{
+    struct Row
+    {
+        const char* name;
+        std::string host;
+        std::string port;
+    };
+    const Row rows[] = {
+        {"nobody listening", "127.0.0.1", std::to_string(UnusedLoopbackPort())},
+        {"port is no number", "127.0.0.1", "66x"},
+        {"empty port", "127.0.0.1", ""},
+        {"port out of range", "127.0.0.1", "70000"},
+        {"unknown host", "no-such-host.invalid", "6667"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NO_THROW(m_session.StartChat(row.host, row.port, "", "player7", "1234"));
+        EXPECT_EQ(m_session.ChatServerStatus(), "Disconnected");
+    }
+}
+
+TEST_F(ChatSessionTest, EndOfNamesRebuildsOnlyTheShownContactsView)
+{
+    Start();
+    struct Row
+    {
+        const char* name;
+        bool contactsShown;
+        bool shuttingDown;
+        int rebuilds;
+    };
+    const Row rows[] = {
+        {"contacts view shown", true, false, 1},
+        {"sites view shown", false, false, 0},
+        {"shutting down", true, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_contactsShown = row.contactsShown;
+        m_shuttingDown = row.shuttingDown;
+        m_rebuilds = 0;
+        m_peer.Send(":srv 366 player7_1234 #daubmate :End of NAMES list\r\nPING :mark\r\n");
+        ASSERT_TRUE(WaitReceived("PONG :mark\r\n\r\n"));
+        m_peer.ClearReceived();
+        EXPECT_EQ(m_rebuilds, row.rebuilds);
+    }
+}
+
+TEST_F(ChatSessionTest, NickInUseQuitsAndDropsEveryone)
+{
+    Start();
+    m_peer.Send(":srv 433 * player7_1234 :Nickname already in use\r\n");
+    // The session quits; the connection, still registering, then tries the alternate nick.
+    ASSERT_TRUE(WaitReceived("QUIT :Bye\r\n\r\nNICK OtherNick\r\n\r\n"));
+    EXPECT_EQ(m_session.IRC().Users.Count(), 0);
+    EXPECT_EQ(m_rebuilds, 1);
+}
+
+TEST_F(ChatSessionTest, NotRegisteredQuitsAndOtherErrorsChangeNothing)
+{
+    Start();
+    JoinWithMember();
+    m_peer.Send(":srv 421 player7_1234 /ping :Unknown command\r\n:srv 401 player7_1234 x :No such nick\r\n"
+                "PING :mark\r\n");
+    ASSERT_TRUE(WaitReceived("PONG :mark\r\n\r\n"));
+    EXPECT_EQ(m_session.IRC().Users.Count(), 2);
+    EXPECT_EQ(m_rebuilds, 0);
+    m_peer.ClearReceived();
+    m_peer.Send(":srv 451 player7_1234 :You have not registered\r\n");
+    ASSERT_TRUE(WaitReceived("QUIT :Bye\r\n\r\n"));
+    EXPECT_EQ(m_session.IRC().Users.Count(), 0);
+    EXPECT_EQ(m_rebuilds, 1);
+}
+
+TEST_F(ChatSessionTest, KeepAliveIsSentVerbatimAndStopsAfterTheServerLeft)
+{
+    Start();
+    JoinWithMember();
+    m_session.KeepAlive();
+    ASSERT_TRUE(WaitReceived("/ping #daubmate\r\n\r\n"));
+    m_peer.Hangup();
+    ASSERT_TRUE(SpinUntil([&] { return m_session.ChatServerStatus() == "Disconnected"; }));
+    EXPECT_EQ(m_session.IRC().Users.Count(), 0);
+    EXPECT_EQ(m_rebuilds, 1);
+    m_session.KeepAlive();
+    EXPECT_EQ(m_peer.Accepted(), 1) << "a closed chat is not reopened by the keep-alive";
+}
+
+TEST_F(ChatSessionTest, FailedKeepAliveWriteReconnects)
+{
+    Start();
+    m_session.IRC().ConnectToSink([](const std::string& bytes) {
+        if (bytes.starts_with("/ping"))
+            throw IrcError("Socket Error # 32");
+    });
+    m_peer.ClearReceived();
+    m_session.KeepAlive();
+    ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == 2; }));
+    EXPECT_TRUE(WaitReceived(Registration("pw") + "JOIN #daubmate\r\n\r\n"));
+    EXPECT_EQ(m_waits, std::vector<int>{1000}) << "the broken link still counted as open, so it was quit first";
+}
+
+TEST_F(ChatSessionTest, ReconnectQuitsWaitsAndStartsAgain)
+{
+    Start();
+    JoinWithMember();
+    m_session.ReconnectClick();
+    EXPECT_EQ(m_waits, std::vector<int>{1000});
+    ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == 2; }));
+    EXPECT_TRUE(WaitReceived(Registration("pw", "srv") + "JOIN #daubmate\r\n\r\n"));
+    EXPECT_EQ(m_session.IRC().Users.Count(), 1) << "only the own nick until the new names reply";
+    EXPECT_GE(m_rebuilds, 1);
+}
+
+TEST_F(ChatSessionTest, ReconnectWhileClosedNeitherQuitsNorWaits)
+{
+    m_session.StartChat("127.0.0.1", std::to_string(UnusedLoopbackPort()), "pw", "player7", "1234");
+    m_session.ReconnectClick();
+    EXPECT_TRUE(m_waits.empty());
+    EXPECT_EQ(m_session.IRC().Users.Count(), 0);
+    EXPECT_EQ(m_rebuilds, 1);
+    EXPECT_EQ(m_session.ChatServerStatus(), "Disconnected");
+}
+
+TEST_F(ChatSessionTest, QuitAtExitSaysByeAndIgnoresTheClose)
+{
+    Start();
+    JoinWithMember();
+    m_shuttingDown = true;
+    m_session.QuitAtExit();
+    ASSERT_TRUE(WaitReceived("QUIT :Bye\r\n\r\n"));
+    m_peer.Hangup();
+    ASSERT_TRUE(SpinUntil([&] { return m_session.ChatServerStatus() == "Disconnected"; }));
+    EXPECT_EQ(m_rebuilds, 0);
+    EXPECT_EQ(m_session.IRC().Users.Count(), 2) << "nothing is touched while closing";
+    m_session.QuitAtExit();
+    EXPECT_EQ(m_peer.Accepted(), 1);
+}
+
+} // namespace
