@@ -1,12 +1,12 @@
 #include "app/Tfrm_Main.h"
 
 #include "app/AboutText.h"
-#include "app/AppIcon.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
 #include "platform/Codec1252.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Dialogs.h"
+#include "pictures/Pictures.h"
 #include "service/QueryEncoding.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
     setObjectName(QStringLiteral("frm_Main"));
     setWindowTitle(QStringLiteral("Daubmate"));
     setStatusTip(QStringLiteral("Ready"));
-    setWindowIcon(AppIcon());
+    setWindowIcon(Pictures::AppIcon());
     m_generalTimer.setObjectName(QStringLiteral("GeneralTimer"));
     m_generalTimer.setInterval(TimerInterval);
     connect(&m_generalTimer, &QTimer::timeout, this, &Tfrm_Main::GeneralTimerTimer);
@@ -101,6 +101,7 @@ void Tfrm_Main::BuildControls()
     header_img->setObjectName(QStringLiteral("header_img"));
     header_img->setGeometry(0, 1, 265, 33);
     header_img->setScaledContents(true);
+    header_img->setPixmap(Pictures::Picture(QStringLiteral("banner"), header_img->size(), devicePixelRatioF()));
 
     ToolBar1 = new QWidget(client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -112,7 +113,7 @@ void Tfrm_Main::BuildControls()
     auto* tools = new QVBoxLayout(ToolBar1);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(0);
-    auto tool = [&](const char* name, const char* hint, bool checkable) {
+    auto tool = [&](const char* name, const char* hint, bool checkable, const char* picture) {
         auto* button = new QToolButton(ToolBar1);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(QString::fromLatin1(hint));
@@ -120,12 +121,13 @@ void Tfrm_Main::BuildControls()
         button->setAutoRaise(true);
         button->setFixedSize(43, 109);
         button->setIconSize(QSize(36, 103));
+        button->setIcon(Pictures::Picture(QString::fromLatin1(picture), button->iconSize(), devicePixelRatioF()));
         tools->addWidget(button);
         return button;
     };
-    tb_Sites = tool("tb_Sites", "Bingo Sites", true);
-    tb_Contact = tool("tb_Contact", "Contacts", true);
-    tb_Add = tool("tb_Add", "Add a Buddy", false);
+    tb_Sites = tool("tb_Sites", "Bingo Sites", true, "toolbar_sites");
+    tb_Contact = tool("tb_Contact", "Contacts", true, "toolbar_contacts");
+    tb_Add = tool("tb_Add", "Add a Buddy", false, "toolbar_add");
     tools->addStretch();
 
     TreeView = new QTreeWidget(client);
@@ -154,7 +156,7 @@ void Tfrm_Main::BuildControls()
 
 void Tfrm_Main::BuildTrayIcon()
 {
-    m_trayIcon = new ::TrayIcon(AppIcon(), this);
+    m_trayIcon = new ::TrayIcon(Pictures::AppIcon(), this);
     m_trayIcon->SetHint("Daubmate");
     TrayPopup = new QMenu(this);
     TrayPopup->setObjectName(QStringLiteral("TrayPopup"));
