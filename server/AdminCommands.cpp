@@ -20,8 +20,7 @@ bool IsValidLink(const std::string& link)
 
 AdminCommands::AdminCommands(Storage& storage, std::ostream& out, std::ostream& err, int64_t now)
     : m_storage(storage), m_out(out), m_err(err), m_now(now)
-{
-}
+{}
 
 int AdminCommands::Run(const std::vector<std::string>& args)
 {

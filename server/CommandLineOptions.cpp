@@ -2,8 +2,7 @@
 
 CommandLineOptions::CommandLineOptions(std::set<std::string> valued, std::set<std::string> flags)
     : m_valued(std::move(valued)), m_flags(std::move(flags))
-{
-}
+{}
 
 bool CommandLineOptions::Parse(const std::vector<std::string>& args)
 {

@@ -36,12 +36,22 @@ struct DemoAlert
 
 // Texts are Windows-1252: \xA3 is the pound sign.
 constexpr DemoAlert DemoAlerts[] = {
-    {"101", AlertKind::Jackpot, "Jackpot now \xA3" "2,500 on the 9pm game!", "jackpot"},
+    {"101", AlertKind::Jackpot,
+     "Jackpot now \xA3"
+     "2,500 on the 9pm game!",
+     "jackpot"},
     {"102", AlertKind::Event, "Double points weekend starts Friday", "events"},
     {"104", AlertKind::Tournament, "Saturday tournament: 50 free cards for the top 10", "tournaments"},
-    {"106", AlertKind::Deposit, "Deposit \xA3" "10, play with \xA3" "30", "promotions?offer=deposit&amount=10"},
+    {"106", AlertKind::Deposit,
+     "Deposit \xA3"
+     "10, play with \xA3"
+     "30",
+     "promotions?offer=deposit&amount=10"},
     {"108", AlertKind::HotNews, "<b>New:</b> a 90-ball room opens tonight", "news"},
-    {"109", AlertKind::Jackpot, "Rainbow jackpot \xA3" "1,000 must go by midnight", "jackpot"},
+    {"109", AlertKind::Jackpot,
+     "Rainbow jackpot \xA3"
+     "1,000 must go by midnight",
+     "jackpot"},
     {"109", AlertKind::Event, "Happy hour: cards half price 8-9pm", "happy-hour"},
 };
 

@@ -12,9 +12,9 @@
 inline constexpr size_t MaxUserNameLength = 20;
 inline constexpr size_t MaxPasswordLength = 128;
 inline constexpr size_t MaxEmailLength = 254;
-inline constexpr size_t MaxNameLength = 100;     // names in invitations and the directory
-inline constexpr size_t MaxTextLength = 1000;    // alert and message texts
-inline constexpr size_t MaxUrlLength = 1000;     // links
+inline constexpr size_t MaxNameLength = 100;      // names in invitations and the directory
+inline constexpr size_t MaxTextLength = 1000;     // alert and message texts
+inline constexpr size_t MaxUrlLength = 1000;      // links
 inline constexpr size_t MaxClientNoteLength = 64; // version and adapter address sent at log-in
 
 std::string AsciiLower(std::string_view text);

@@ -5,10 +5,10 @@
 // One request to the service as the pages see it, with the query already decoded.
 struct PageRequest
 {
-    std::string path;                              // e.g. "/sys/dmt_login.jsp"
+    std::string path;                               // e.g. "/sys/dmt_login.jsp"
     std::multimap<std::string, std::string> params; // decoded query values
-    std::string host;                              // the Host header, as received
-    std::string remoteAddress;                     // the peer's IP address
+    std::string host;                               // the Host header, as received
+    std::string remoteAddress;                      // the peer's IP address
 };
 
 struct PageResponse

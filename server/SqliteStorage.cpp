@@ -94,18 +94,14 @@ UserRecord ReadUser(const SqliteStatement& row)
 
 SiteRecord ReadSite(const SqliteStatement& row)
 {
-    return SiteRecord{row.Text(0), row.Text(1), row.Text(2), row.Text(3),
-                      row.Text(4), static_cast<int>(row.Int64(5)), row.Text(6)};
+    return SiteRecord{row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4), static_cast<int>(row.Int64(5)),
+                      row.Text(6)};
 }
 
 AlertRecord ReadAlert(const SqliteStatement& row)
 {
-    return AlertRecord{row.Int64(0),
-                       row.Text(1),
-                       ParseAlertKind(row.Text(2)).value_or(AlertKind::Event),
-                       row.Text(3),
-                       row.Text(4),
-                       row.Int64(5),
+    return AlertRecord{row.Int64(0), row.Text(1), ParseAlertKind(row.Text(2)).value_or(AlertKind::Event),
+                       row.Text(3),  row.Text(4), row.Int64(5),
                        row.Int64(6)};
 }
 } // namespace
@@ -269,7 +265,10 @@ std::optional<int64_t> SqliteStorage::CreateUser(const std::string& userName, co
 bool SqliteStorage::SetPasswordHash(int64_t userId, const std::string& passwordHash)
 {
     std::lock_guard lock(m_mutex);
-    SqliteStatement(m_db, "UPDATE users SET password_hash = ? WHERE id = ?").Bind(1, passwordHash).Bind(2, userId).Run();
+    SqliteStatement(m_db, "UPDATE users SET password_hash = ? WHERE id = ?")
+        .Bind(1, passwordHash)
+        .Bind(2, userId)
+        .Run();
     return Changes() > 0;
 }
 

@@ -1,11 +1,11 @@
 #include "server/WebServer.h"
 
-#include <httplib.h>
 #include <chrono>
+#include <httplib.h>
 #include <iostream>
 #include <thread>
 
-WebServer::WebServer(ServicePages& pages, bool accessLog) : m_pages(pages), m_server(std::make_unique<httplib::Server>())
+WebServer::WebServer(ServerPages& pages, bool accessLog) : m_pages(pages), m_server(std::make_unique<httplib::Server>())
 {
     m_server->set_payload_max_length(64 * 1024);
     m_server->set_read_timeout(10, 0);

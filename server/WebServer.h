@@ -1,5 +1,5 @@
 #pragma once
-#include "server/ServicePages.h"
+#include "server/ServerPages.h"
 
 #include <atomic>
 #include <memory>
@@ -9,12 +9,12 @@ namespace httplib {
 class Server;
 }
 
-// The HTTP front of the pages: cpp-httplib on one address, every GET handed to ServicePages.
+// The HTTP front of the pages: cpp-httplib on one address, every GET handed to ServerPages.
 // Request logs, when on, name the path and status only; query values (passwords) never appear.
 class WebServer
 {
 public:
-    WebServer(ServicePages& pages, bool accessLog);
+    WebServer(ServerPages& pages, bool accessLog);
     ~WebServer();
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
@@ -28,7 +28,7 @@ public:
     bool IsRunning() const;
 
 private:
-    ServicePages& m_pages;
+    ServerPages& m_pages;
     std::unique_ptr<httplib::Server> m_server;
     std::atomic<bool> m_runStarted{false};
     std::atomic<bool> m_runFinished{false};

@@ -4,7 +4,7 @@
 #include "server/DemoSeed.h"
 #include "server/InputRules.h"
 #include "server/PasswordHasher.h"
-#include "server/ServicePages.h"
+#include "server/ServerPages.h"
 #include "server/SqliteStorage.h"
 #include "server/WebServer.h"
 
@@ -40,7 +40,8 @@ int RunAdmin(std::vector<std::string> args)
     for (size_t i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--db") {
             db = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             break;
         }
     }
@@ -114,7 +115,7 @@ int RunServer(const std::vector<std::string>& args)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    ServicePages pages(storage, hasher, settings, Now);
+    ServerPages pages(storage, hasher, settings, Now);
     WebServer server(pages, options.Has("access-log"));
     const int boundPort = server.Bind(host, static_cast<int>(*port));
     if (boundPort < 0)

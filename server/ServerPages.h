@@ -13,12 +13,12 @@
 // without a socket. Bad input gets a clear answer and changes nothing: pages the client reads as
 // XML answer 400 with a "fail: ..." text; the account page answers a "fail" status text (its
 // caller reads only the text); the log-in page answers its refusal document.
-class ServicePages
+class ServerPages
 {
 public:
     using Clock = std::function<int64_t()>; // seconds since the Unix epoch
 
-    ServicePages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock);
+    ServerPages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock);
 
     PageResponse Handle(const PageRequest& request);
     // The address links fall back to when a request has no usable Host header; set before serving.

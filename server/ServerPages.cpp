@@ -1,4 +1,4 @@
-#include "server/ServicePages.h"
+#include "server/ServerPages.h"
 
 #include "server/AlertKinds.h"
 #include "server/AnswerText.h"
@@ -105,12 +105,11 @@ std::string FormatUtc(int64_t seconds)
 }
 } // namespace
 
-ServicePages::ServicePages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock)
+ServerPages::ServerPages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock)
     : m_storage(storage), m_hasher(hasher), m_settings(std::move(settings)), m_clock(std::move(clock))
-{
-}
+{}
 
-PageResponse ServicePages::Handle(const PageRequest& request)
+PageResponse ServerPages::Handle(const PageRequest& request)
 {
     const std::string& path = request.path;
     if (path == "/sys/dmt_login.jsp")
@@ -146,7 +145,7 @@ PageResponse ServicePages::Handle(const PageRequest& request)
     return NotFound();
 }
 
-PageResponse ServicePages::Login(const PageRequest& request)
+PageResponse ServerPages::Login(const PageRequest& request)
 {
     const auto userName = Param(request, "un", MaxUserNameLength);
     const auto password = Param(request, "pw", MaxPasswordLength);
@@ -186,7 +185,7 @@ PageResponse ServicePages::Login(const PageRequest& request)
     return Xml(document);
 }
 
-PageResponse ServicePages::Account(const PageRequest& request)
+PageResponse ServerPages::Account(const PageRequest& request)
 {
     const auto action = Param(request, "ac", 1);
     if (action == "N")
@@ -196,7 +195,7 @@ PageResponse ServicePages::Account(const PageRequest& request)
     return Status("fail", "unknown action");
 }
 
-PageResponse ServicePages::CreateAccount(const PageRequest& request)
+PageResponse ServerPages::CreateAccount(const PageRequest& request)
 {
     const auto userName = Param(request, "p1", MaxUserNameLength);
     const auto password = Param(request, "p2", MaxPasswordLength);
@@ -216,7 +215,7 @@ PageResponse ServicePages::CreateAccount(const PageRequest& request)
     return Status("ok");
 }
 
-PageResponse ServicePages::ChangePassword(const PageRequest& request)
+PageResponse ServerPages::ChangePassword(const PageRequest& request)
 {
     const auto userId = Param(request, "p1", 20);
     const auto password = Param(request, "p2", MaxPasswordLength);
@@ -233,7 +232,7 @@ PageResponse ServicePages::ChangePassword(const PageRequest& request)
     return Status("ok");
 }
 
-PageResponse ServicePages::Directory(const PageRequest& request)
+PageResponse ServerPages::Directory(const PageRequest& request)
 {
     const std::vector<SiteRecord> sites = m_storage.ListSites();
     const std::string logoBase = "http://" + LinkHost(request) + "/sys/logo/";
@@ -252,7 +251,7 @@ PageResponse ServicePages::Directory(const PageRequest& request)
     return Xml(document);
 }
 
-PageResponse ServicePages::Contacts(const PageRequest& request)
+PageResponse ServerPages::Contacts(const PageRequest& request)
 {
     const auto prefix = Param(request, "s", 1);
     const char letter = prefix && prefix->size() == 1 ? (*prefix)[0] : '\0';
@@ -266,7 +265,7 @@ PageResponse ServicePages::Contacts(const PageRequest& request)
     return Xml(document);
 }
 
-PageResponse ServicePages::Invitation(const PageRequest& request)
+PageResponse ServerPages::Invitation(const PageRequest& request)
 {
     const auto email = Param(request, "email", MaxEmailLength);
     const auto userId = Param(request, "uid", 20);
@@ -284,7 +283,7 @@ PageResponse ServicePages::Invitation(const PageRequest& request)
     return Text(200, "ok");
 }
 
-PageResponse ServicePages::Alerts()
+PageResponse ServerPages::Alerts()
 {
     const int64_t now = m_clock();
     // One item per site: every kind's current text (empty when none) and the longest lifetime left.
@@ -320,7 +319,7 @@ PageResponse ServicePages::Alerts()
     return Xml(document);
 }
 
-PageResponse ServicePages::Messages(const PageRequest& request)
+PageResponse ServerPages::Messages(const PageRequest& request)
 {
     const auto lastId = Param(request, "lid", 20);
     const auto userId = Param(request, "uid", 20);
@@ -342,7 +341,7 @@ PageResponse ServicePages::Messages(const PageRequest& request)
     return Xml(document);
 }
 
-PageResponse ServicePages::TrackClick(const PageRequest& request)
+PageResponse ServerPages::TrackClick(const PageRequest& request)
 {
     const auto siteId = Param(request, "site", 16);
     const auto posText = Param(request, "pos", 2);
@@ -357,7 +356,7 @@ PageResponse ServicePages::TrackClick(const PageRequest& request)
     return Text(200, "ok");
 }
 
-PageResponse ServicePages::TrackMessage(const PageRequest& request)
+PageResponse ServerPages::TrackMessage(const PageRequest& request)
 {
     const auto idText = Param(request, "id", 20);
     const auto id = idText ? ParseInteger(*idText, 1, INT64_MAX) : std::nullopt;
@@ -369,7 +368,7 @@ PageResponse ServicePages::TrackMessage(const PageRequest& request)
     return Text(200, "ok");
 }
 
-PageResponse ServicePages::AlertHistory()
+PageResponse ServerPages::AlertHistory()
 {
     std::map<std::string, std::string> siteNames;
     for (const SiteRecord& site : m_storage.ListSites())
@@ -403,7 +402,7 @@ PageResponse ServicePages::AlertHistory()
     return Html(html.str());
 }
 
-PageResponse ServicePages::DataFile(const std::string& folder, const std::string& name)
+PageResponse ServerPages::DataFile(const std::string& folder, const std::string& name)
 {
     if (m_settings.dataDir.empty() || !IsSafeFileName(name))
         return NotFound();
@@ -423,7 +422,7 @@ PageResponse ServicePages::DataFile(const std::string& folder, const std::string
     return response;
 }
 
-std::string ServicePages::LinkHost(const PageRequest& request) const
+std::string ServerPages::LinkHost(const PageRequest& request) const
 {
     return IsValidHostHeader(request.host) ? request.host : m_settings.boundAddress;
 }

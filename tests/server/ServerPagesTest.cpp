@@ -1,0 +1,202 @@
+// The pages and the storage driven directly, with a clock the test moves.
+#include "server/ServerPages.h"
+
+#include "server/AnswerText.h"
+#include "server/InputRules.h"
+#include "server/SqliteStorage.h"
+#include "server/XmlDocumentWriter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <sqlite3.h>
+
+namespace {
+constexpr int64_t Start = 1'800'000'000;
+
+class PagesTest : public ::testing::Test
+{
+protected:
+    PagesTest()
+        : m_storage(m_dir.File("pages.db")), m_hasher(PasswordHasher::Cost::Minimum),
+          m_pages(m_storage, m_hasher, ServiceSettings{"", "chat.example", "6667", "", "127.0.0.1:9"},
+                  [this] { return m_now; })
+    {
+        m_storage.SaveSite({"101", "First", "http://a.example/", "", "", 1, ""});
+        m_storage.SaveSite({"102", "Second", "http://b.example/", "", "", 5, ""});
+    }
+
+    PageResponse Get(const std::string& path, std::multimap<std::string, std::string> params = {},
+                     const std::string& address = "127.0.0.1")
+    {
+        return m_pages.Handle({path, std::move(params), "", address});
+    }
+
+    pugi::xml_node Root(const PageResponse& response)
+    {
+        EXPECT_EQ(response.status, 200) << response.body;
+        EXPECT_TRUE(m_document.load_string(response.body.c_str())) << response.body;
+        return m_document.document_element();
+    }
+
+    TempDir m_dir;
+    SqliteStorage m_storage;
+    PasswordHasher m_hasher;
+    int64_t m_now = Start;
+    ServerPages m_pages;
+    pugi::xml_document m_document;
+};
+
+TEST_F(PagesTest, AlertsLeaveWhenExpiredClearedReplacedOrTheirSiteIsRemoved)
+{
+    m_storage.PublishAlert({0, "101", AlertKind::Jackpot, "J1", "http://a.example/j", Start, Start + 90});
+    m_storage.PublishAlert({0, "101", AlertKind::Event, "E1", "", Start, Start + 30 * 60});
+    m_storage.PublishAlert({0, "102", AlertKind::Deposit, "D1", "", Start, Start + 3600});
+    m_storage.PublishAlert({0, "102", AlertKind::Deposit, "D2", "", Start, Start + 600});
+    m_storage.PublishAlert({0, "103", AlertKind::Event, "no such site", "", Start, Start + 600});
+
+    struct Expected
+    {
+        std::string site, jackpot, event, deposit, ttl;
+    };
+    auto check = [&](const std::vector<Expected>& expected) {
+        const pugi::xml_node root = Root(Get("/sys/dmt_alert.jsp"));
+        ASSERT_EQ(root.attribute("size").as_uint(), expected.size());
+        size_t i = 0;
+        for (pugi::xml_node item : root.children()) {
+            ASSERT_LT(i, expected.size());
+            SCOPED_TRACE(expected[i].site);
+            EXPECT_STREQ(item.child_value("sponsor_id"), expected[i].site.c_str());
+            EXPECT_STREQ(item.child_value("jackpot"), expected[i].jackpot.c_str());
+            EXPECT_STREQ(item.child_value("event"), expected[i].event.c_str());
+            EXPECT_STREQ(item.child_value("deposit"), expected[i].deposit.c_str());
+            EXPECT_STREQ(item.child_value("ttl"), expected[i].ttl.c_str());
+            for (const char* name : {"tournament", "tournamenturl", "hotnews", "hotnewsurl", "eventurl", "depositurl"})
+                EXPECT_TRUE(item.child(name)) << name;
+            ++i;
+        }
+    };
+    // The site's ttl is the longest lifetime left, in minutes rounded up; a replaced alert is gone.
+    check({{"101", "J1", "E1", "", "30"}, {"102", "", "", "D2", "10"}});
+    m_now = Start + 100;
+    check({{"101", "", "E1", "", "29"}, {"102", "", "", "D2", "9"}});
+    EXPECT_TRUE(m_storage.ClearAlert("101", AlertKind::Event, m_now));
+    EXPECT_FALSE(m_storage.ClearAlert("101", AlertKind::Event, m_now));
+    check({{"102", "", "", "D2", "9"}});
+    EXPECT_TRUE(m_storage.RemoveSite("102"));
+    check({});
+}
+
+TEST_F(PagesTest, MessagesAfterLastIdUntilTheyExpire)
+{
+    m_storage.PostMessage({0, "one", "http://x.example/1", Start, Start + 60});
+    m_storage.PostMessage({0, "two & <b>more</b>", "", Start, Start + 600});
+    auto ids = [&](const std::string& lid) {
+        std::string seen;
+        for (pugi::xml_node item : Root(Get("/sys/dmt_msg.jsp", {{"lid", lid}, {"uid", "1"}})).children())
+            seen += std::string(item.child_value("id")) + "/" + item.child_value("ttl") + " ";
+        return seen;
+    };
+    EXPECT_EQ(ids("-1"), "1/1 2/10 ");
+    EXPECT_EQ(ids("1"), "2/10 ");
+    m_now = Start + 60;
+    EXPECT_EQ(ids("-1"), "2/9 ");
+    EXPECT_STREQ(Root(Get("/sys/dmt_msg.jsp", {{"lid", "1"}, {"uid", "1"}})).first_child().child_value("msg"),
+                 "two & <b>more</b>");
+    m_now = Start + 600;
+    EXPECT_EQ(ids("-1"), "");
+}
+
+TEST_F(PagesTest, PasswordChangeOnlyFromAnAddressTheUserLoggedInFromLately)
+{
+    ASSERT_EQ(
+        Get("/sys/dmt_client.jsp", {{"ac", "N"}, {"p1", "player7"}, {"p2", "old"}, {"p3", "p@mail.example"}}).body,
+        "status=\"ok\"");
+    const std::multimap<std::string, std::string> login = {
+        {"un", "player7"}, {"pw", "old"}, {"v", "1.0.0.1"}, {"mac", "noMAC"}};
+    auto change = [&](const std::string& address) {
+        return Get("/sys/dmt_client.jsp", {{"ac", "P"}, {"p1", "1"}, {"p2", "new"}}, address).body;
+    };
+    EXPECT_NE(change("127.0.0.1").find("fail"), std::string::npos) << "never logged in";
+    EXPECT_EQ(Root(Get("/sys/dmt_login.jsp", login, "10.0.0.5")).attribute("id").as_string(), std::string("1"));
+    EXPECT_NE(change("10.0.0.6").find("fail"), std::string::npos) << "another address";
+    m_now += ServerPages::PasswordChangeWindowSeconds + 1;
+    EXPECT_NE(change("10.0.0.5").find("fail"), std::string::npos) << "log-in too old";
+    Get("/sys/dmt_login.jsp", login, "10.0.0.5");
+    EXPECT_EQ(change("10.0.0.5"), "status=\"ok\"");
+}
+
+TEST_F(PagesTest, DirectoryLinksUseTheHostHeaderWhenItIsSane)
+{
+    auto imageUrl = [&](const std::string& host) {
+        const PageResponse response = m_pages.Handle({"/sys/dmt_sponsor.jsp", {}, host, "127.0.0.1"});
+        return std::string(Root(response).first_child().child_value("ImageURL"));
+    };
+    EXPECT_EQ(imageUrl("svc.example:8080"), "http://svc.example:8080/sys/logo/101_logo.gif");
+    EXPECT_EQ(imageUrl(""), "http://127.0.0.1:9/sys/logo/101_logo.gif");
+    EXPECT_EQ(imageUrl("evil.example/\"><x"), "http://127.0.0.1:9/sys/logo/101_logo.gif");
+}
+
+TEST(AnswerText, EscapesSurviveAnXmlParserAndTheClientDecoding)
+{
+    const std::string nasty = "Tom & Jerry's <b>\"Bingo\"</b>\x01\r\n\xA3";
+    XmlDocumentWriter writer("root");
+    writer.SetAttribute("a", nasty);
+    writer.AddItem("item", {{"x", nasty}});
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(writer.Text().c_str()));
+    const std::string expected = "Tom & Jerry's <b>\"Bingo\"</b> \r\n\xA3";
+    EXPECT_EQ(document.document_element().first_child().child_value("x"), expected);
+
+    EXPECT_EQ(UrlEncodeLink("https://a.example/x y?q=1&r=\xA3+"), "https%3A%2F%2Fa.example%2Fx+y%3Fq%3D1%26r%3D%A3%2B");
+}
+
+TEST(InputRules, UserNamesKeepTheChatNickValid)
+{
+    struct Case
+    {
+        const char* name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"demo", true},
+        {"Player7", true},
+        {"[cool]`^{|}\\-", true},
+        {"aaaaaaaaaaaaaaaaaaaa", true},
+        {"", false},
+        {"aaaaaaaaaaaaaaaaaaaaa", false},
+        {"7up", false},
+        {"-dash", false},
+        {"has_under", false},
+        {"two words", false},
+        {"semi;colon", false},
+        {"caf\xE9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsValidUserName(c.name), c.valid);
+    }
+}
+
+TEST(SqliteStorage, KeepsItsDataAndRefusesANewerSchema)
+{
+    TempDir dir;
+    const std::string file = dir.File("s.db");
+    {
+        SqliteStorage storage(file);
+        EXPECT_EQ(storage.SchemaVersion(), 1);
+        ASSERT_TRUE(storage.CreateUser("Anna", "a@mail.example", "hash", Start).has_value());
+        EXPECT_FALSE(storage.CreateUser("ANNA", "b@mail.example", "hash", Start).has_value());
+    }
+    {
+        SqliteStorage storage(file);
+        ASSERT_TRUE(storage.FindUserByName("anna").has_value());
+        EXPECT_EQ(storage.FindUserByName("anna")->userName, "Anna");
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_THROW(SqliteStorage storage(file), StorageError);
+}
+} // namespace
