@@ -22,8 +22,10 @@ DialogStep ReferDialogLogic::InviteClick(const std::string& senderName, const st
         dialogs.Error(AccountMessages::InvalidEmail);
         return DialogStep::Stay;
     }
+    // Blanks around the address are no part of it (a blank right after "=" would otherwise be
+    // encoded and sent); the names go as typed.
     const std::string answer =
-        m_services.pages.SendInvitation(email, m_services.session.UserId, friendName, senderName);
+        m_services.pages.SendInvitation(Trim(email), m_services.session.UserId, friendName, senderName);
     // The answer's content is the service's business, but an invitation that never reached the
     // service must not be thanked for; the dialog keeps what the user typed.
     if (IsErrorAnswer(answer)) {

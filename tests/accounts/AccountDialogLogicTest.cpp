@@ -1,0 +1,387 @@
+#include "AccountTestService.h"
+#include "accounts/ChangeUserDialogLogic.h"
+#include "accounts/EmailBox.h"
+#include "accounts/EmailCheck.h"
+#include "accounts/NewUserDialogLogic.h"
+#include "accounts/PasswordDialogLogic.h"
+#include "accounts/ReferDialogLogic.h"
+#include "service/QueryEncoding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using Kind = ScriptedDialogs::Kind;
+using Shown = ScriptedDialogs::Shown;
+const std::string NotEnough = "Not enough information! Please choose your username and password.";
+const std::string InvalidEmail = "You have to use a valid email address!";
+const std::string LoginRefused = "Sorry, the username in invalid. Please, type again.";
+
+TEST(EmailCheck, SearchesForAnAddressAnywhereInTheText)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        bool passes;
+    };
+    const Row rows[] = {
+        {"plain", "joe@example.com", true},
+        {"words around it", "mail joe.bloggs@mail.example.co.uk today", true},
+        {"dashes and underscores", "j_o-e@my-host_1.org", true},
+        {"leading blanks", "   joe@example.com", true},
+        {"initial box text", "Refer a friend (email)", false},
+        {"nothing before @", "@example.com", false},
+        {"no dotted part", "joe@example", false},
+        {"dot right after @", "joe@.example.com", false},
+        {"trailing dot only", "joe@example.", false},
+        {"empty", "", false},
+        {"second @ has the address", "@@ x@y.z", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PassesEmailCheck(row.text), row.passes);
+    }
+}
+
+TEST(EmailCheck, SurvivesLongTexts)
+{
+    // Long enough to overflow a recursive matcher run over the whole text.
+    EXPECT_FALSE(PassesEmailCheck(std::string(100000, 'a') + "@b"));
+    EXPECT_TRUE(PassesEmailCheck(std::string(100000, 'a') + "@b.c"));
+    std::string dots = "x@";
+    for (int i = 0; i < 50000; ++i)
+        dots += "a.";
+    EXPECT_TRUE(PassesEmailCheck(dots));
+    EXPECT_FALSE(PassesEmailCheck(std::string(100000, '@')));
+    std::string many;
+    for (int i = 0; i < 50000; ++i)
+        many += "a@";
+    EXPECT_FALSE(PassesEmailCheck(many));
+}
+
+TEST(NewUserDialog, ChecksRunInOrderAndStopAtTheFirstFailure)
+{
+    struct Row
+    {
+        const char* name;
+        std::string userName, password, email;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"empty name beats invalid e-mail", "", "pw", "nonsense", NotEnough},
+        {"blank password", "joe", "   ", "joe@example.com", NotEnough},
+        {"empty e-mail", "joe", "pw", "", NotEnough},
+        {"underscore beats quote", "jo_e'", "p'w", "joe@example.com",
+         "You cannot use the character _ in your username!"},
+        {"quote in both", "o'neil", "pa'ss", "x", "You cannot use the character ' anywhere!"},
+        {"double quote in both", "say\"hi", "p\"w", "x", "You cannot use the character \" anywhere!"},
+        {"quote only in the name", "o'neil", "pass", "not an address", InvalidEmail},
+        {"invalid e-mail", "joe", "pw", "joe@example", InvalidEmail},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AccountTestService service(std::string(""));
+        NewUserDialogLogic logic(service.Services(), [](bool) { FAIL() << "session closed"; });
+        EXPECT_EQ(logic.AddClick(row.userName, row.password, row.email), DialogStep::Stay);
+        EXPECT_EQ(service.dialogs.Seen(), (std::vector<Shown>{{Kind::Error, row.message}}));
+        EXPECT_TRUE(service.Targets().empty());
+        EXPECT_TRUE(service.stored.empty());
+    }
+}
+
+TEST(NewUserDialog, AnswersOfCreateAccount)
+{
+    struct Row
+    {
+        const char* name;
+        std::optional<std::string> answer; // nullopt: the service cannot be reached
+        DialogStep step;
+        Kind kind;
+        std::string message;
+        bool stored;
+    };
+    const Row rows[] = {
+        {"empty answer creates", std::string(""), DialogStep::Accept, Kind::Information, "", true},
+        {"fail", std::string("create fail"), DialogStep::Stay, Kind::Error,
+         "Error trying to create your new account. Please, contact technical support.", false},
+        {"name taken", std::string("bad username"), DialogStep::FocusUserName, Kind::Error,
+         "Sorry, the username you chose is already in use. Please, type another username.", false},
+        {"unreachable is no success", std::nullopt, DialogStep::Stay, Kind::Error,
+         "Daubmate system pages are off line, so your account was not created.\rPlease, try again later.", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AccountTestService service(row.answer);
+        NewUserDialogLogic logic(service.Services(), [](bool) {});
+        std::vector<bool> busy;
+        logic.OnBusy = [&busy](bool b) { busy.push_back(b); };
+        EXPECT_EQ(logic.AddClick("joe", " secret;x", "mail joe@example.com"), row.step);
+        EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+        ASSERT_EQ(service.dialogs.Seen().size(), 1u);
+        EXPECT_EQ(service.dialogs.Seen()[0].kind, row.kind);
+        if (row.stored) {
+            // The password as typed is stored and kept, never shown.
+            EXPECT_EQ(service.stored, (std::vector<std::pair<std::string, std::string>>{{"joe", " secret;x"}}));
+            EXPECT_EQ(service.session.UserName, "joe");
+            EXPECT_EQ(service.session.UserPassword, " secret;x");
+            EXPECT_EQ(service.dialogs.Seen()[0].text,
+                      "Account creation successful. \r\rYour username is \"joe\".\rYour password is \"********\"."
+                      "\r\rPlease record this information and store it in a safe place.");
+            EXPECT_EQ(service.Targets(),
+                      (std::vector<std::string>{"/sys/dmt_client.jsp?ac=N&p1=joe&p2=%20secret%3Bx&p3="
+                                                "mail%20joe%40example%2Ecom&"}));
+        } else {
+            EXPECT_EQ(service.dialogs.Seen()[0].text, row.message);
+            EXPECT_TRUE(service.stored.empty());
+            EXPECT_TRUE(service.session.UserName.empty());
+        }
+    }
+}
+
+TEST(NewUserDialog, AFailedStoreIsNoSuccess)
+{
+    AccountTestService service(std::string(""));
+    service.storeSucceeds = false;
+    NewUserDialogLogic logic(service.Services(), [](bool) {});
+    EXPECT_EQ(logic.AddClick("joe", "pw", "joe@example.com"), DialogStep::Stay);
+    EXPECT_EQ(service.dialogs.Texts(),
+              (std::vector<std::string>{
+                  "Daubmate could not save your username and password on this computer.\rPlease, try again."}));
+    EXPECT_TRUE(service.session.UserName.empty());
+}
+
+TEST(NewUserDialog, LogInWithAnExistingAccount)
+{
+    struct Row
+    {
+        const char* name;
+        std::optional<std::string> answer;
+        DialogStep step;
+    };
+    const Row rows[] = {
+        {"accepted", std::string(R"(<login id="12" sites="4"/>)"), DialogStep::Accept},
+        {"accepted without sites", std::string(R"(<login id="12"/>)"), DialogStep::Accept},
+        {"refused", std::string(R"(<login id="-1" sites="0"/>)"), DialogStep::FocusUserName},
+        {"not XML", std::string("Internal error"), DialogStep::FocusUserName},
+        {"unreachable", std::nullopt, DialogStep::FocusUserName},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AccountTestService service(row.answer);
+        NewUserDialogLogic logic(service.Services(), [](bool) {});
+        EXPECT_EQ(logic.LoginClick("joe", "pw"), row.step);
+        if (row.step == DialogStep::Accept) {
+            EXPECT_TRUE(service.dialogs.Seen().empty());
+            EXPECT_EQ(service.stored, (std::vector<std::pair<std::string, std::string>>{{"joe", "pw"}}));
+            EXPECT_EQ(service.session.UserPassword, "pw");
+        } else {
+            EXPECT_EQ(service.dialogs.Texts(), std::vector<std::string>{LoginRefused});
+            EXPECT_TRUE(service.stored.empty());
+        }
+    }
+    // The e-mail field is not looked at, and nothing goes out without both fields.
+    AccountTestService service(std::string(R"(<login id="12" sites="4"/>)"));
+    NewUserDialogLogic logic(service.Services(), [](bool) {});
+    EXPECT_EQ(logic.LoginClick(" ", "pw"), DialogStep::Stay);
+    EXPECT_EQ(service.dialogs.Texts(),
+              std::vector<std::string>{"Not enough information! Please type your username and password."});
+    EXPECT_TRUE(service.Targets().empty());
+    EXPECT_EQ(logic.LoginClick("joe doe", "pw"), DialogStep::Accept);
+    EXPECT_EQ(service.Targets(), std::vector<std::string>{"/sys/dmt_login.jsp?un=joe%20doe&pw=pw&v=1%2E2%2E0%2E7&mac="
+                                                          "00%2D0C%2D29%2D3A%2D1B%2DFF&"});
+}
+
+TEST(NewUserDialog, LeavingWithoutAnAccountAsksAndEndsTheSession)
+{
+    AccountTestService service(std::string(""));
+    std::vector<bool> closed;
+    NewUserDialogLogic logic(service.Services(), [&closed](bool terminate) { closed.push_back(terminate); });
+    EXPECT_TRUE(logic.CloseQuery(true));
+    EXPECT_TRUE(service.dialogs.Seen().empty());
+
+    service.dialogs.QueueAnswer(false);
+    EXPECT_FALSE(logic.CloseQuery(false));
+    EXPECT_TRUE(closed.empty());
+    service.dialogs.QueueAnswer(true);
+    EXPECT_TRUE(logic.CloseQuery(false));
+    EXPECT_EQ(closed, std::vector<bool>{true});
+    const Shown question{Kind::Confirm, "You did not create a user on Daubmate network. Do really want to exit?"};
+    EXPECT_EQ(service.dialogs.Seen(), (std::vector<Shown>{question, question}));
+}
+
+TEST(PasswordDialog, ComparesThenChanges)
+{
+    struct Row
+    {
+        const char* name;
+        std::string oldPassword, password1, password2;
+        std::optional<std::string> answer;
+        Kind kind;
+        std::string message;
+        bool requested, changed;
+    };
+    const std::string failed = "There was an error trying to change your password. Please, try again later.";
+    const std::string changed = "Your password was changed successfully.";
+    const Row rows[] = {
+        {"old differs in case", "Secret", "n", "n", std::string(R"(<r status="ok"/>)"), Kind::Error,
+         "Invalid old password! Try again.", false, false},
+        {"new entries differ", "secret", "new1", "new2", std::string(R"(<r status="ok"/>)"), Kind::Error,
+         "The new password entries do not match! Try again.", false, false},
+        {"changed", "secret", "new pw", "new pw", std::string(R"(<r status="ok"/>)"), Kind::Information, changed, true,
+         true},
+        {"both new entries empty", "secret", "", "", std::string(R"(<r status="ok"/>)"), Kind::Information, changed,
+         true, true},
+        {"single quotes are no ok", "secret", "n", "n", std::string("<r status='ok'/>"), Kind::Error, failed, true,
+         false},
+        {"unreachable", "secret", "n", "n", std::nullopt, Kind::Error, failed, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AccountTestService service(row.answer);
+        service.session.UserId = "42";
+        service.session.UserName = "joe";
+        service.session.UserPassword = "secret";
+        PasswordDialogLogic logic(service.Services());
+        int working = 0;
+        logic.OnWorking = [&working] { ++working; };
+        const DialogStep step = logic.ChangeClick(row.oldPassword, row.password1, row.password2);
+        EXPECT_EQ(service.dialogs.Seen(), (std::vector<Shown>{{row.kind, row.message}}));
+        EXPECT_EQ(service.Targets().size(), row.requested ? 1u : 0u);
+        if (row.requested) {
+            EXPECT_EQ(service.Targets()[0], "/sys/dmt_client.jsp?ac=P&p1=42&p2=" + UrlEncodeValue(row.password1) + "&");
+        }
+        if (row.changed) {
+            EXPECT_EQ(service.session.UserPassword, row.password1);
+            EXPECT_EQ(service.stored, (std::vector<std::pair<std::string, std::string>>{{"joe", row.password1}}));
+        } else {
+            EXPECT_EQ(service.session.UserPassword, "secret");
+            EXPECT_TRUE(service.stored.empty());
+        }
+        // The dialog closes once the request has been made, whatever its answer.
+        const bool sent = row.answer.has_value() ? row.requested : row.message == failed;
+        EXPECT_EQ(step, sent ? DialogStep::Close : DialogStep::Stay);
+        EXPECT_EQ(working, sent ? 1 : 0);
+    }
+}
+
+TEST(ChangeUserDialog, LooksForTheRefusalInTheAnswerText)
+{
+    struct Row
+    {
+        const char* name;
+        std::string userName;
+        std::optional<std::string> answer;
+        DialogStep step;
+        std::vector<Shown> seen;
+        bool stored;
+    };
+    const Shown changed{Kind::Information,
+                        "Daubmate user changed successfully.\rPlease restart the application so the changes can take "
+                        "effect."};
+    const Shown missing{Kind::Error, "Daubmate username and password does not exist."};
+    const Row rows[] = {
+        {"empty name does nothing", "", std::string(R"(<l id="-1" sites="0"/>)"), DialogStep::Stay, {}, false},
+        {"refused", "ann", std::string(R"(<l id="-1" sites="0"/>)"), DialogStep::Stay, {missing}, false},
+        {"accepted", "ann", std::string(R"(<l id="9" sites="3"/>)"), DialogStep::Close, {changed}, true},
+        {"single-quoted refusal is not seen",
+         "ann",
+         std::string("<l id='-1' sites='0'/>"),
+         DialogStep::Close,
+         {changed},
+         true},
+        {"unreachable is no success",
+         "ann",
+         std::nullopt,
+         DialogStep::Stay,
+         {{Kind::Error, "Daubmate system pages are off line, so the user was not changed.\rPlease, try again later."}},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AccountTestService service(row.answer);
+        service.session.UserName = "joe";
+        ChangeUserDialogLogic logic(service.Services());
+        EXPECT_EQ(logic.ChangeClick(row.userName, "pw"), row.step);
+        EXPECT_EQ(service.dialogs.Seen(), row.seen);
+        EXPECT_EQ(service.stored.size(), row.stored ? 1u : 0u);
+        // The running session keeps its user.
+        EXPECT_EQ(service.session.UserName, "joe");
+    }
+}
+
+TEST(ReferDialog, ChecksThenSendsTheInvitation)
+{
+    struct Row
+    {
+        const char* name;
+        std::string sender, friendName, email;
+        std::optional<std::string> answer;
+        DialogStep step;
+        Shown shown;
+    };
+    const Shown thanks{Kind::Information,
+                       "Thanks for your invitation. Your friend will receive an email from us soon."};
+    const Row rows[] = {
+        {"empty name beats invalid e-mail",
+         " ",
+         "Ann",
+         "nonsense",
+         std::string("ok"),
+         DialogStep::FocusName,
+         {Kind::Error, "Insufficient data to proceed!"}},
+        {"empty friend",
+         "Joe",
+         "",
+         "ann@example.com",
+         std::string("ok"),
+         DialogStep::FocusName,
+         {Kind::Error, "Insufficient data to proceed!"}},
+        {"invalid e-mail",
+         "Joe",
+         "Ann",
+         "ann@example",
+         std::string("ok"),
+         DialogStep::Stay,
+         {Kind::Error, InvalidEmail}},
+        {"sent", "Joe", "Ann Lee", "  ann@example.com", std::string("ok"), DialogStep::Accept, thanks},
+        {"refusal is not read", "Joe", "Ann Lee", "  ann@example.com", std::string("<error/>"), DialogStep::Accept,
+         thanks},
+        {"unreachable is no success",
+         "Joe",
+         "Ann",
+         "ann@example.com",
+         std::nullopt,
+         DialogStep::Stay,
+         {Kind::Error, "Daubmate system pages are off line, so your invitation was not sent.\rPlease, try again "
+                       "later."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AccountTestService service(row.answer);
+        service.session.UserId = "42";
+        ReferDialogLogic logic(service.Services());
+        EXPECT_EQ(logic.InviteClick(row.sender, row.friendName, row.email), row.step);
+        EXPECT_EQ(service.dialogs.Seen(), std::vector<Shown>{row.shown});
+        if (row.shown == thanks) {
+            EXPECT_EQ(service.Targets(),
+                      std::vector<std::string>{
+                          "/sys/dmt_invite.jsp?email=ann%40example%2Ecom&uid=42&to=Ann%20Lee&from=Joe&"});
+        } else if (row.answer) {
+            EXPECT_TRUE(service.Targets().empty());
+        }
+    }
+}
+
+TEST(EmailBox, OpensTheReferDialogOnlyWithAnAddress)
+{
+    ScriptedDialogs dialogs;
+    std::vector<std::string> opened;
+    const auto open = [&opened](const std::string& email) { opened.push_back(email); };
+    SubmitEmailBox("Refer a friend (email)", dialogs, open);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(dialogs.Seen(), (std::vector<Shown>{{Kind::Error, InvalidEmail}}));
+    SubmitEmailBox("  write to ann@example.com please", dialogs, open);
+    EXPECT_EQ(opened, std::vector<std::string>{"  write to ann@example.com please"});
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+}
+} // namespace
