@@ -8,6 +8,6 @@ public:
     virtual ~SettingsValues() = default;
     // The value's text; empty when it does not exist or cannot be read.
     virtual std::string ReadValue(const std::string& name) = 0;
-    // Creates or replaces the value.
-    virtual void WriteValue(const std::string& name, const std::string& text) = 0;
+    // Creates or replaces the value; false when it could not be stored.
+    virtual bool WriteValue(const std::string& name, const std::string& text) = 0;
 };

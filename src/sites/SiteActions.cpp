@@ -83,7 +83,8 @@ void SiteActions::TreeViewCheckBoxClick(const std::string& nodeText, bool checke
             break;
         }
     }
-    m_deps.directory.SaveAlertState();
+    if (!m_deps.directory.SaveAlertState() && m_settingsNotStored)
+        m_settingsNotStored("AlertState");
 }
 
 void SiteActions::TreeViewMouseDown(MouseButton button, const std::function<void()>& pressAsLeft,
@@ -112,7 +113,8 @@ void SiteActions::Exchange(int a, int b)
 {
     std::swap(m_deps.directory.Sites[a], m_deps.directory.Sites[b]);
     m_deps.tree.RebuildTree(true);
-    m_deps.directory.SaveSitesOrder();
+    if (!m_deps.directory.SaveSitesOrder() && m_settingsNotStored)
+        m_settingsNotStored("SitesOrder");
 }
 
 bool SiteActions::MoveUpClick(const std::optional<std::string>& selectedNodeText)

@@ -37,6 +37,12 @@ public:
 
     explicit SiteActions(Deps deps);
 
+    // Told the settings value ("AlertState" or "SitesOrder") that could not be stored after a change.
+    void SetSettingsNotStored(std::function<void(const std::string& valueName)> handler)
+    {
+        m_settingsNotStored = std::move(handler);
+    }
+
     // A link of a site's link line: "l1:" Goto, "l2:" Register, "l3:" Browse, then the site ID.
     // Anchors of unknown sites, and addresses that are not web pages, are ignored.
     void TreeViewAnchorClick(const std::string& anchor);
@@ -58,6 +64,7 @@ private:
     void Exchange(int a, int b);
 
     Deps m_deps;
+    std::function<void(const std::string& valueName)> m_settingsNotStored;
 };
 
 // Whether an address from the service may be handed to a browser: http or https only.

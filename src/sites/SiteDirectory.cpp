@@ -71,9 +71,9 @@ void SiteDirectory::LoadSitesOrder()
     SaveSitesOrder();
 }
 
-void SiteDirectory::SaveSitesOrder()
+bool SiteDirectory::SaveSitesOrder()
 {
-    m_settings.WriteValue("SitesOrder", SitesOrderText());
+    return m_settings.WriteValue("SitesOrder", SitesOrderText());
 }
 
 std::string SiteDirectory::SitesOrderText() const
@@ -104,9 +104,9 @@ void SiteDirectory::LoadAlertState()
     }
 }
 
-void SiteDirectory::SaveAlertState()
+bool SiteDirectory::SaveAlertState()
 {
-    m_settings.WriteValue("AlertState", AlertStateText());
+    return m_settings.WriteValue("AlertState", AlertStateText());
 }
 
 std::string SiteDirectory::AlertStateText() const

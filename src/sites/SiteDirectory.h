@@ -27,10 +27,11 @@ public:
     // Puts the favourites named in "SitesOrder" first among the favourites, then writes the value
     // back from the resulting order.
     void LoadSitesOrder();
-    void SaveSitesOrder();
+    // The writers return false when the settings could not store the value.
+    bool SaveSitesOrder();
     // Sets each listed site's four flags from its letters "s", "t", "j", "d"; unlisted sites keep theirs.
     void LoadAlertState();
-    void SaveAlertState();
+    bool SaveAlertState();
 
     // The two values as they would be written.
     std::string SitesOrderText() const;

@@ -19,7 +19,11 @@ class FuzzSettings : public SettingsValues
 {
 public:
     std::string ReadValue(const std::string& name) override { return values[name]; }
-    void WriteValue(const std::string& name, const std::string& text) override { values[name] = text; }
+    bool WriteValue(const std::string& name, const std::string& text) override
+    {
+        values[name] = text;
+        return true;
+    }
     std::map<std::string, std::string> values;
 };
 } // namespace

@@ -15,12 +15,16 @@ public:
         const auto it = values.find(name);
         return it == values.end() ? std::string() : it->second;
     }
-    void WriteValue(const std::string& name, const std::string& text) override
+    bool WriteValue(const std::string& name, const std::string& text) override
     {
+        if (failWrites)
+            return false;
         values[name] = text;
         writes.emplace_back(name, text);
+        return true;
     }
 
     std::map<std::string, std::string> values;
     std::vector<std::pair<std::string, std::string>> writes;
+    bool failWrites = false;
 };

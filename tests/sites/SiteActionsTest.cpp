@@ -313,3 +313,15 @@ TEST_F(SiteActionsTest, ViewSwitchesAndPresence)
     EXPECT_TRUE(tree.SitesViewShown());
     EXPECT_NE(NodeIndex(treeView.nodes, "Daubmate Recommends"), -1);
 }
+
+TEST_F(SiteActionsTest, ValuesThatCouldNotBeStoredAreReported)
+{
+    std::vector<std::string> notStored;
+    actions.SetSettingsNotStored([&](const std::string& name) { notStored.push_back(name); });
+    settings.failWrites = true;
+    actions.TreeViewCheckBoxClick("<!-s1-->Special Event Alert", false);
+    EXPECT_FALSE(directory.Sites[0].AlertEvent);
+    ASSERT_TRUE(actions.MoveUpClick(SiteNode("3")));
+    const std::vector<std::string> expected = {"AlertState", "SitesOrder"};
+    EXPECT_EQ(notStored, expected);
+}
