@@ -1,0 +1,63 @@
+#pragma once
+#include "app/StartupSteps.h"
+
+#include <cstdint>
+#include <string>
+
+class Dialogs;
+class StartupView;
+struct TDaubmate;
+
+// How the start-up sequence ended.
+enum class StartupOutcome
+{
+    Running,       // logged in; the main window has its tree and its poll timer
+    LoginFailed,   // the log-in answer could not be read; the session is closing
+    GaveUp,        // the new user left without an account; the session is closing
+    SystemOffline, // no site directory; the session is closing
+    Updating       // the update engine is restarting the client
+};
+
+// The start-up sequence: update check, site directory, log-in (with the new-user dialog when
+// it is refused), contacts, chat, logos, and the main window's last preparations. It runs on
+// the GUI thread inside the start-up window and blocks it.
+class StartupSequence
+{
+public:
+    StartupSequence(StartupSteps steps, StartupView& view, Dialogs& dialogs, TDaubmate& session,
+                    std::string clientVersion);
+
+    // Runs the whole sequence, again from the start after each successful new-user dialog.
+    // The close timer is enabled when the start-up window should close on its own; when it
+    // is not, the window's modal run should end at once.
+    StartupOutcome FormActivate();
+
+    // The update engine's file progress.
+    void UpdateEngineFileProgress(const std::string& fileName, int64_t position, int64_t size);
+    bool UpdateDownloaded() const { return m_updateDownloaded; }
+
+    static constexpr const char* OfflineMessage =
+        "FATAL ERROR: Daubmate system pages are off line.\rPlease, try again later.";
+    static constexpr const char* UnreadableLoginMessage =
+        "FATAL ERROR: Daubmate cannot read your user and system information.\rPlease, try again later. We "
+        "apologize for this inconvenience.";
+
+private:
+    enum class RunEnd
+    {
+        Finish,   // go on with the last steps
+        RunAgain, // the new-user dialog ended with OK
+        Stop      // nothing more runs
+    };
+    RunEnd RunOnce(StartupOutcome& outcome);
+    void ReadStoredLogin();
+    // Log-in answer to running state; false when something failed on the way.
+    bool LoggedIn();
+
+    StartupSteps m_steps;
+    StartupView& m_view;
+    Dialogs& m_dialogs;
+    TDaubmate& m_session;
+    std::string m_clientVersion;
+    bool m_updateDownloaded = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+#include "app/StartupSequence.h"
+#include "app/StartupView.h"
+
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class QProgressBar;
+
+// The start-up window: runs the start-up sequence when it is first shown and shows its
+// progress. The user cannot close it; it ends its modal run by itself (OK once the client
+// runs, Rejected when the sequence stopped early).
+class Tfrm_Splash : public QDialog, public StartupView
+{
+    Q_OBJECT
+public:
+    // executablePath: the file whose version note gives the copyright line.
+    Tfrm_Splash(StartupSteps steps, Dialogs& dialogs, TDaubmate& session, const std::string& clientVersion,
+                const std::string& executablePath, QWidget* parent = nullptr);
+
+    StartupSequence& Sequence() { return m_sequence; }
+    // How the sequence ended; Running until it has.
+    StartupOutcome Outcome() const { return m_outcome; }
+
+    void FormActivate();
+    void CloseTimerTimer();
+
+    void SetVersionText(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    void SetProgress(int64_t maximum, int64_t position) override;
+    void Repaint() override;
+    void SetCloseTimerEnabled(bool enabled) override;
+
+public slots:
+    // Escape does not end the start-up.
+    void reject() override {}
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    StartupSequence m_sequence;
+    StartupOutcome m_outcome = StartupOutcome::Running;
+    bool m_activated = false;
+    QTimer CloseTimer;
+    QLabel* lbl_Version = nullptr;
+    QLabel* lbl_Info = nullptr;
+    QLabel* lbl_Update = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+};
