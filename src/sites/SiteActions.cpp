@@ -53,9 +53,8 @@ void SiteActions::TreeViewAnchorClick(const std::string& anchor)
         const std::string url = EncodeQueryString(site.DescriptionURL);
         if (!IsWebAddress(url))
             return;
-        // The site record may move while the modal window runs; keep what is needed.
-        const std::string id = site.ID;
-        m_deps.pages.TrackClick(id, TrackBrowseLink);
+        m_deps.pages.TrackClick(site.ID, TrackBrowseLink);
+        // Modal: the tree stays usable behind it, so nothing of `site` is used after this.
         m_deps.browser.Open(url);
     }
 }
