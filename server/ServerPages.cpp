@@ -28,6 +28,15 @@ std::optional<std::string> Param(const PageRequest& request, const char* name, s
     return value;
 }
 
+// The value of name as an integer within [min, max], when it occurs exactly once.
+std::optional<int64_t> IntegerParam(const PageRequest& request, const char* name, int64_t min, int64_t max)
+{
+    const auto text = Param(request, name, 20);
+    if (!text)
+        return std::nullopt;
+    return ParseInteger(*text, min, max);
+}
+
 PageResponse Text(int status, std::string body)
 {
     PageResponse response;
@@ -217,9 +226,8 @@ PageResponse ServerPages::CreateAccount(const PageRequest& request)
 
 PageResponse ServerPages::ChangePassword(const PageRequest& request)
 {
-    const auto userId = Param(request, "p1", 20);
+    const auto id = IntegerParam(request, "p1", 1, INT64_MAX);
     const auto password = Param(request, "p2", MaxPasswordLength);
-    const auto id = userId ? ParseInteger(*userId, 1, INT64_MAX) : std::nullopt;
     if (!id)
         return Status("fail", "the user id is not valid");
     if (!password || !IsAcceptablePassword(*password))
@@ -268,10 +276,9 @@ PageResponse ServerPages::Contacts(const PageRequest& request)
 PageResponse ServerPages::Invitation(const PageRequest& request)
 {
     const auto email = Param(request, "email", MaxEmailLength);
-    const auto userId = Param(request, "uid", 20);
+    const auto id = IntegerParam(request, "uid", 1, INT64_MAX);
     const auto toName = Param(request, "to", MaxNameLength);
     const auto fromName = Param(request, "from", MaxNameLength);
-    const auto id = userId ? ParseInteger(*userId, 1, INT64_MAX) : std::nullopt;
     if (!email || !IsValidEmail(*email))
         return BadRequest("the e-mail address is not valid");
     if (!id || !m_storage.FindUserById(*id))
@@ -321,12 +328,10 @@ PageResponse ServerPages::Alerts()
 
 PageResponse ServerPages::Messages(const PageRequest& request)
 {
-    const auto lastId = Param(request, "lid", 20);
-    const auto userId = Param(request, "uid", 20);
-    const auto after = lastId ? ParseInteger(*lastId, -1, INT64_MAX) : std::nullopt;
+    const auto after = IntegerParam(request, "lid", -1, INT64_MAX);
     if (!after)
         return BadRequest("lid must be -1 or a message id");
-    if (!userId || !ParseInteger(*userId, -1, INT64_MAX))
+    if (!IntegerParam(request, "uid", -1, INT64_MAX))
         return BadRequest("uid must be a user id");
     const int64_t now = m_clock();
     const auto messages = m_storage.MessagesAfter(*after, now, MaxMessagesPerAnswer);
@@ -344,8 +349,7 @@ PageResponse ServerPages::Messages(const PageRequest& request)
 PageResponse ServerPages::TrackClick(const PageRequest& request)
 {
     const auto siteId = Param(request, "site", 16);
-    const auto posText = Param(request, "pos", 2);
-    const auto pos = posText ? ParseInteger(*posText, 1, 8) : std::nullopt;
+    const auto pos = IntegerParam(request, "pos", 1, 8);
     if (!siteId || !IsValidSiteId(*siteId))
         return BadRequest("site must be a site ID");
     if (!pos)
@@ -358,8 +362,7 @@ PageResponse ServerPages::TrackClick(const PageRequest& request)
 
 PageResponse ServerPages::TrackMessage(const PageRequest& request)
 {
-    const auto idText = Param(request, "id", 20);
-    const auto id = idText ? ParseInteger(*idText, 1, INT64_MAX) : std::nullopt;
+    const auto id = IntegerParam(request, "id", 1, INT64_MAX);
     if (!id)
         return BadRequest("id must be a message id");
     if (!m_storage.MessageExists(*id))

@@ -8,6 +8,10 @@
 WebServer::WebServer(ServerPages& pages, bool accessLog) : m_pages(pages), m_server(std::make_unique<httplib::Server>())
 {
     m_server->set_payload_max_length(64 * 1024);
+    // Answers go out as header and body writes; without this, Nagle's algorithm holds the
+    // second write for the peer's delayed acknowledgement on every kept-alive request.
+    m_server->set_tcp_nodelay(true);
+    m_server->set_keep_alive_max_count(100);
     m_server->set_read_timeout(10, 0);
     m_server->set_write_timeout(10, 0);
     m_server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -143,6 +144,8 @@ int RunServer(const std::vector<std::string>& args)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // The database holds password hashes and e-mail addresses: files it creates are owner-only.
+    ::umask(077);
     try {
         if (!args.empty() && args[0] == "admin")
             return RunAdmin(std::vector<std::string>(args.begin() + 1, args.end()));
