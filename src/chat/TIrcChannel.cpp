@@ -2,16 +2,14 @@
 
 #include "chat/IrcLine.h"
 
-#include <algorithm>
-
 bool TIrcChannel::HasName(const std::string& nick) const
 {
-    return m_folded.count(IrcFold(nick)) != 0;
+    return m_index.count(IrcFold(nick)) != 0;
 }
 
 bool TIrcChannel::AddName(const Member& member)
 {
-    if (!m_folded.insert(IrcFold(member.Nick)).second)
+    if (!m_index.emplace(IrcFold(member.Nick), m_names.size()).second)
         return false;
     m_names.push_back(member);
     return true;
@@ -19,21 +17,24 @@ bool TIrcChannel::AddName(const Member& member)
 
 void TIrcChannel::RemoveName(const std::string& nick)
 {
-    if (m_folded.erase(IrcFold(nick)) == 0)
+    const auto found = m_index.find(IrcFold(nick));
+    if (found == m_index.end())
         return;
-    const auto at =
-        std::find_if(m_names.begin(), m_names.end(), [&](const Member& member) { return IrcEqual(member.Nick, nick); });
-    if (at != m_names.end())
-        m_names.erase(at);
+    const size_t index = found->second;
+    m_index.erase(found);
+    if (index + 1 != m_names.size()) {
+        m_names[index] = std::move(m_names.back());
+        m_index[IrcFold(m_names[index].Nick)] = index;
+    }
+    m_names.pop_back();
 }
 
 void TIrcChannel::RenameName(const std::string& oldNick, const std::string& newNick)
 {
-    if (m_folded.count(IrcFold(oldNick)) == 0)
+    const auto found = m_index.find(IrcFold(oldNick));
+    if (found == m_index.end())
         return;
-    const auto at = std::find_if(m_names.begin(), m_names.end(),
-                                 [&](const Member& member) { return IrcEqual(member.Nick, oldNick); });
-    Member member = *at;
+    Member member = m_names[found->second];
     member.Nick = newNick;
     RemoveName(oldNick);
     RemoveName(newNick);

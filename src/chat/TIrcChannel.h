@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 // One channel the client joined, with its member list as the server reported it.
@@ -27,7 +27,9 @@ public:
     void RenameName(const std::string& oldNick, const std::string& newNick);
 
 private:
+    // Removal moves the last member into the gap, so a crowded channel's parts stay cheap; the
+    // list's order carries no meaning.
     std::vector<Member> m_names;
-    // Folded nicks of m_names, for constant-time membership tests in large channels.
-    std::unordered_set<std::string> m_folded;
+    // Folded nick -> index into m_names.
+    std::unordered_map<std::string, size_t> m_index;
 };

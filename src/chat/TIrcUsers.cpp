@@ -2,24 +2,33 @@
 
 #include "chat/IrcLine.h"
 
-#include <algorithm>
+size_t* TIrcUsers::Slot(const std::string& nick)
+{
+    const auto found = m_index.find(IrcFold(nick));
+    return found == m_index.end() ? nullptr : &found->second;
+}
+
+const size_t* TIrcUsers::Slot(const std::string& nick) const
+{
+    const auto found = m_index.find(IrcFold(nick));
+    return found == m_index.end() ? nullptr : &found->second;
+}
 
 TIrcUsers::Entry TIrcUsers::Acquire(const std::string& nick, const std::string& address)
 {
-    const auto found = m_byNick.find(IrcFold(nick));
-    if (found != m_byNick.end()) {
-        TIrcUser& user = *found->second;
-        if (!address.empty() && address != user.Address)
-            user.Address = address;
-        ++user.RefCount;
-        return found->second;
+    if (const size_t* slot = Slot(nick)) {
+        const Entry& entry = m_entries[*slot];
+        if (!address.empty() && address != entry->Address)
+            entry->Address = address;
+        ++entry->RefCount;
+        return entry;
     }
     auto entry = std::make_shared<TIrcUser>();
     entry->Nick = nick;
     entry->Address = address;
     entry->RefCount = 1;
+    m_index.emplace(IrcFold(nick), m_entries.size());
     m_entries.push_back(entry);
-    m_byNick.emplace(IrcFold(nick), entry);
     return entry;
 }
 
@@ -27,65 +36,59 @@ void TIrcUsers::Release(const Entry& entry)
 {
     if (!entry)
         return;
-    const auto found = m_byNick.find(IrcFold(entry->Nick));
-    if (found == m_byNick.end() || found->second != entry)
+    const size_t* slot = Slot(entry->Nick);
+    if (slot == nullptr || m_entries[*slot] != entry)
         return;
     if (--entry->RefCount <= 0)
-        Remove(entry);
+        EraseAt(*slot);
 }
 
 int TIrcUsers::FindNick(const std::string& nick) const
 {
-    const auto found = m_byNick.find(IrcFold(nick));
-    if (found == m_byNick.end())
-        return -1;
-    const auto at = std::find(m_entries.begin(), m_entries.end(), found->second);
-    return static_cast<int>(at - m_entries.begin());
+    const size_t* slot = Slot(nick);
+    return slot == nullptr ? -1 : static_cast<int>(*slot);
 }
 
 void TIrcUsers::DeleteAt(int index)
 {
-    if (index < 0 || index >= Count())
-        return;
-    const Entry entry = m_entries[static_cast<size_t>(index)];
-    m_byNick.erase(IrcFold(entry->Nick));
-    m_entries.erase(m_entries.begin() + index);
+    if (index >= 0 && index < Count())
+        EraseAt(static_cast<size_t>(index));
 }
 
 void TIrcUsers::Clear()
 {
     m_entries.clear();
-    m_byNick.clear();
+    m_index.clear();
 }
 
 TIrcUsers::Entry TIrcUsers::Find(const std::string& nick) const
 {
-    const auto found = m_byNick.find(IrcFold(nick));
-    return found == m_byNick.end() ? nullptr : found->second;
+    const size_t* slot = Slot(nick);
+    return slot == nullptr ? nullptr : m_entries[*slot];
 }
 
 void TIrcUsers::Rename(const Entry& entry, const std::string& nick)
 {
-    const auto found = m_byNick.find(IrcFold(entry->Nick));
-    if (found == m_byNick.end() || found->second != entry)
+    const size_t* slot = Slot(entry->Nick);
+    if (slot == nullptr || m_entries[*slot] != entry)
         return;
-    m_byNick.erase(found);
-    // Another entry already holding the new nick would be shadowed; the renamed one replaces it
-    // in the lookup, as the server says this nick now belongs to the renamed user.
-    const auto clash = m_byNick.find(IrcFold(nick));
-    if (clash != m_byNick.end()) {
-        m_entries.erase(std::find(m_entries.begin(), m_entries.end(), clash->second));
-        m_byNick.erase(clash);
+    if (IrcFold(nick) != IrcFold(entry->Nick)) {
+        // The server says the new nick now belongs to this user: an older entry under it is stale.
+        if (const size_t* clash = Slot(nick))
+            EraseAt(*clash);
+        const size_t index = *Slot(entry->Nick);
+        m_index.erase(IrcFold(entry->Nick));
+        m_index.emplace(IrcFold(nick), index);
     }
     entry->Nick = nick;
-    m_byNick.emplace(IrcFold(nick), entry);
 }
 
-void TIrcUsers::Remove(const Entry& entry)
+void TIrcUsers::EraseAt(size_t index)
 {
-    m_byNick.erase(IrcFold(entry->Nick));
-    // Short-lived entries (senders outside every channel) sit at the end: search from there.
-    const auto at = std::find(m_entries.rbegin(), m_entries.rend(), entry);
-    if (at != m_entries.rend())
-        m_entries.erase(std::next(at).base());
+    m_index.erase(IrcFold(m_entries[index]->Nick));
+    if (index + 1 != m_entries.size()) {
+        m_entries[index] = std::move(m_entries.back());
+        m_index[IrcFold(m_entries[index]->Nick)] = index;
+    }
+    m_entries.pop_back();
 }

@@ -34,9 +34,13 @@ public:
     void Rename(const Entry& entry, const std::string& nick);
 
 private:
-    void Remove(const Entry& entry);
+    // Folded nick -> index into m_entries, so that a large channel does not make every line a
+    // linear search. Removal moves the last entry into the gap: the order of entries carries no
+    // meaning, and a crowded channel's parts stay cheap.
+    size_t* Slot(const std::string& nick);
+    const size_t* Slot(const std::string& nick) const;
+    void EraseAt(size_t index);
 
     std::vector<Entry> m_entries;
-    // Folded nick -> entry, so that a large channel does not make every line a linear search.
-    std::unordered_map<std::string, Entry> m_byNick;
+    std::unordered_map<std::string, size_t> m_index;
 };

@@ -109,11 +109,10 @@ TEST_F(IrcDispatchTest, RegistryCountsFollowJoinsNamesPartsAndQuits)
         EXPECT_EQ(Counts(), step.counts);
     }
     ASSERT_EQ(m_irc.Channels().Count(), 1);
-    std::vector<std::string> names;
+    std::map<std::string, bool> names; // nick -> operator
     for (const auto& member : m_irc.Channels().At(0)->Names())
-        names.push_back(member.Nick);
-    EXPECT_EQ(names, (std::vector<std::string>{"me_1", "c_4", "e_6", "f_7"}));
-    EXPECT_TRUE(m_irc.Channels().At(0)->Names()[1].Operator);
+        names[member.Nick] = member.Operator;
+    EXPECT_EQ(names, (std::map<std::string, bool>{{"me_1", true}, {"c_4", true}, {"e_6", false}, {"f_7", false}}));
     EXPECT_EQ(messages, (std::vector<std::string>{"z_9 private: hi", "c_4 in #daubmate: all"}));
     EXPECT_EQ(m_sent, std::vector<std::string>{"MODE #daubmate "});
     EXPECT_EQ(m_irc.Users.Find("a_2"), nullptr);
