@@ -1,0 +1,262 @@
+#include "StartupTestHarness.h"
+#include "service/QueryEncoding.h"
+#include "support/RawTcpServer.h"
+#include "support/ServerProcess.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+using Kind = ScriptedDialogs::Kind;
+using Calls = std::vector<std::string>;
+
+class StartupAgainstService : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.Started()) << server.Error(); }
+
+    ServerProcess server{DaubmateServerProgram()};
+};
+
+TEST_F(StartupAgainstService, FirstRunCreatesAnAccountAndStartsAgain)
+{
+    StartupHarness harness(server.BaseUrl(), server.Host());
+    NewUserDialogLogic dialog(harness.Accounts(), [](bool) { FAIL() << "the new user gave up"; });
+    harness.newUserDialog = [&] {
+        return dialog.AddClick("newbie", "pass word", "newbie@example.com") == DialogStep::Accept;
+    };
+    StartupSequence sequence = harness.Sequence();
+
+    EXPECT_EQ(sequence.FormActivate(), StartupOutcome::Running);
+
+    // Nothing stored: the first log-in goes out empty, with the version and the adapter address.
+    ASSERT_EQ(harness.loginUrls.size(), 2u);
+    EXPECT_EQ(EncodeQueryString(harness.loginUrls[0]),
+              server.BaseUrl() + "dmt_login.jsp?un=&pw=&v=1%2E2%2E0%2E7&mac=00%2D0C%2D29%2D3A%2D1B%2DFF&");
+    EXPECT_EQ(harness.calls, (Calls{"update", "sites", "login", "new user", "update", "sites", "login", "contacts",
+                                    "chat", "logos", "finish"}));
+    EXPECT_EQ(ReadStoredLogin(harness.settings)->UserName, "newbie");
+    EXPECT_EQ(harness.caption, "Daubmate - newbie");
+    EXPECT_NE(harness.session.UserId, "-1");
+    EXPECT_FALSE(harness.session.UserId.empty());
+    EXPECT_EQ(harness.session.UserEmail, "newbie@example.com");
+    EXPECT_EQ(harness.session.UserPassword, "pass word");
+    // The account message names the user but never the password.
+    ASSERT_EQ(harness.dialogs.Seen().size(), 1u);
+    EXPECT_EQ(harness.dialogs.Seen()[0].kind, Kind::Information);
+    EXPECT_EQ(harness.dialogs.Seen()[0].text.find("pass word"), std::string::npos);
+
+    EXPECT_EQ(harness.view.version, "Version 1.2");
+    EXPECT_EQ(harness.view.statuses,
+              (Calls{"Searching for new version...", "Accessing resources...", "Starting application..."}));
+    EXPECT_EQ(harness.waits,
+              (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(500), std::chrono::milliseconds(500)}));
+    EXPECT_TRUE(harness.view.closeTimer);
+    EXPECT_FALSE(harness.sites.Sites.empty());
+    EXPECT_TRUE(std::filesystem::exists(harness.folder.File("mess-attention.gif")));
+}
+
+TEST_F(StartupAgainstService, StoredLogInGoesStraightToTheRunningState)
+{
+    StartupHarness harness(server.BaseUrl(), server.Host());
+    ASSERT_TRUE(WriteStoredLogin(harness.settings, "demo", "demo123"));
+    StartupSequence sequence = harness.Sequence();
+
+    EXPECT_EQ(sequence.FormActivate(), StartupOutcome::Running);
+    EXPECT_EQ(harness.calls, (Calls{"update", "sites", "login", "contacts", "chat", "logos", "finish"}));
+    EXPECT_EQ(harness.caption, "Daubmate - demo");
+    EXPECT_EQ(harness.session.UserName, "demo");
+    EXPECT_EQ(harness.session.UserEmail, "demo@daubmate.example");
+    EXPECT_FALSE(harness.session.IRCServer.empty());
+    EXPECT_TRUE(harness.dialogs.Seen().empty());
+    EXPECT_TRUE(harness.view.closeTimer);
+}
+
+TEST(StartupSequence, ServiceDownEndsAfterTheUpdateStep)
+{
+    const std::string host = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    StartupHarness harness("http://" + host + "/sys/", host);
+    StartupSequence sequence = harness.Sequence();
+
+    EXPECT_EQ(sequence.FormActivate(), StartupOutcome::SystemOffline);
+    EXPECT_EQ(harness.calls, (Calls{"update", "sites", "close(true)"}));
+    EXPECT_EQ(harness.dialogs.Seen(),
+              (std::vector<ScriptedDialogs::Shown>{
+                  {Kind::Error, "FATAL ERROR: Daubmate system pages are off line.\rPlease, try again later."}}));
+    EXPECT_FALSE(harness.view.closeTimer);
+    EXPECT_EQ(harness.view.statuses, Calls{"Searching for new version..."});
+}
+
+// The service's directory, then a log-in answer or a step failure the service would not give.
+TEST_F(StartupAgainstService, LoginAnswersAndFailingSteps)
+{
+    const std::string unreadable = "FATAL ERROR: Daubmate cannot read your user and system information.\rPlease, try "
+                                   "again later. We apologize for this inconvenience.";
+    struct Row
+    {
+        const char* name;
+        std::string answer;
+        bool contactsFail = false;
+        bool logosThrow = false;
+        bool chatThrows = false;
+        StartupOutcome outcome;
+        Calls calls;
+    };
+    const Row rows[] = {
+        {"not XML",
+         "<html>Service Unavailable",
+         false,
+         false,
+         false,
+         StartupOutcome::LoginFailed,
+         {"login", "close(true)", "finish"}},
+        {"error answer",
+         "!ERROR! - HTTP/1.1 503 Service Unavailable",
+         false,
+         false,
+         false,
+         StartupOutcome::LoginFailed,
+         {"login", "close(true)", "finish"}},
+        {"sites missing",
+         R"(<l id="5"/>)",
+         false,
+         false,
+         false,
+         StartupOutcome::LoginFailed,
+         {"login", "close(true)", "finish"}},
+        {"sites not a number",
+         R"(<l id="5" sites="many"/>)",
+         false,
+         false,
+         false,
+         StartupOutcome::LoginFailed,
+         {"login", "close(true)", "finish"}},
+        {"refused with an id",
+         R"(<l id="5" sites="0"/>)",
+         false,
+         false,
+         false,
+         StartupOutcome::GaveUp,
+         {"login", "new user", "finish"}},
+        {"no chat port still runs",
+         R"(<l id="5" sites="3" IRCServer="irc.example"/>)",
+         false,
+         false,
+         false,
+         StartupOutcome::Running,
+         {"login", "contacts", "chat", "logos", "finish"}},
+        {"chat failure is swallowed",
+         R"(<l id="5" sites="3"/>)",
+         false,
+         false,
+         true,
+         StartupOutcome::Running,
+         {"login", "contacts", "logos", "finish"}},
+        {"contacts fail",
+         R"(<l id="5" sites="3"/>)",
+         true,
+         false,
+         false,
+         StartupOutcome::LoginFailed,
+         {"login", "contacts", "close(true)", "finish"}},
+        {"logos throw",
+         R"(<l id="5" sites="3"/>)",
+         false,
+         true,
+         false,
+         StartupOutcome::LoginFailed,
+         {"login", "contacts", "chat", "close(true)", "finish"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartupHarness harness(server.BaseUrl(), server.Host());
+        harness.steps.RunUpdate = [](const UpdateFileProgress&) { return UpdateOutcome::NoChange; };
+        harness.steps.LoadSites = [&harness] { return harness.sites.ReadDirectory(harness.pages.FetchSites()); };
+        harness.steps.Login = [&](const std::string&, const std::string&, const std::string&, const std::string&) {
+            harness.calls.push_back("login");
+            return row.answer;
+        };
+        harness.steps.LoadContacts = [&] {
+            harness.calls.push_back("contacts");
+            return !row.contactsFail;
+        };
+        harness.steps.StartChat = [&] {
+            if (row.chatThrows)
+                throw std::runtime_error("connection refused");
+            harness.calls.push_back("chat");
+        };
+        harness.steps.DownloadLogos = [&](const StartupLogoProgress&) -> bool {
+            if (row.logosThrow)
+                throw std::runtime_error("disk full");
+            harness.calls.push_back("logos");
+            return true;
+        };
+        StartupSequence sequence = harness.Sequence();
+        EXPECT_EQ(sequence.FormActivate(), row.outcome);
+        EXPECT_EQ(harness.calls, row.calls);
+        EXPECT_EQ(harness.dialogs.Texts(), row.outcome == StartupOutcome::LoginFailed ? Calls{unreadable} : Calls{});
+        // The last steps run in every case that got past the directory.
+        EXPECT_TRUE(harness.view.closeTimer);
+        EXPECT_EQ(harness.view.statuses.back(), "Starting application...");
+    }
+}
+
+TEST(StartupSequence, StoredLogInWithoutPasswordCountsAsNone)
+{
+    StartupHarness harness("http://127.0.0.1:1/sys/", "127.0.0.1:1");
+    ASSERT_TRUE(WriteStoredLogin(harness.settings, "joe", " "));
+    harness.steps.RunUpdate = [](const UpdateFileProgress&) { return UpdateOutcome::NoChange; };
+    harness.steps.LoadSites = [] { return true; };
+    std::vector<std::pair<std::string, std::string>> logins;
+    harness.steps.Login = [&](const std::string& user, const std::string& password, const std::string&,
+                              const std::string&) {
+        logins.emplace_back(user, password);
+        return std::string(R"(<l id="-1" sites="0"/>)");
+    };
+    StartupSequence sequence = harness.Sequence();
+    EXPECT_EQ(sequence.FormActivate(), StartupOutcome::GaveUp);
+    EXPECT_EQ(logins, (std::vector<std::pair<std::string, std::string>>{{"", ""}}));
+}
+
+TEST(StartupSequence, UpdateProgressAndRestart)
+{
+    StartupHarness harness("http://127.0.0.1:1/sys/", "127.0.0.1:1");
+    StartupSequence sequence = harness.Sequence();
+
+    sequence.UpdateEngineFileProgress("Daubmate.INF", 300, 300);
+    EXPECT_FALSE(sequence.UpdateDownloaded());
+    EXPECT_EQ(harness.view.statuses.back(), "Updating version...");
+    EXPECT_EQ(std::make_pair(harness.view.maximum, harness.view.position), std::make_pair(int64_t{100}, int64_t{0}));
+
+    sequence.UpdateEngineFileProgress("daubmate.exe_", 4096, 10000);
+    EXPECT_TRUE(sequence.UpdateDownloaded());
+    EXPECT_EQ(harness.view.statuses.back(), "Downloading 4096 of 10000 bytes.");
+    EXPECT_EQ(std::make_pair(harness.view.maximum, harness.view.position),
+              std::make_pair(int64_t{10000}, int64_t{4096}));
+
+    // A restart under way ends the start-up after the update step; the bar is left full.
+    harness.steps.RunUpdate = [](const UpdateFileProgress& progress) {
+        progress("daubmate.exe_", 4096, 10000);
+        return UpdateOutcome::Restarting;
+    };
+    StartupSequence restarting = harness.Sequence();
+    EXPECT_EQ(restarting.FormActivate(), StartupOutcome::Updating);
+    EXPECT_TRUE(restarting.UpdateDownloaded());
+    EXPECT_TRUE(harness.calls.empty());
+    EXPECT_FALSE(harness.view.closeTimer);
+    EXPECT_EQ(std::make_pair(harness.view.maximum, harness.view.position), std::make_pair(int64_t{100}, int64_t{100}));
+
+    // Files fetched without a restart leave the client starting as usual.
+    harness.steps.RunUpdate = [](const UpdateFileProgress& progress) {
+        progress("readme.txt", 10, 20);
+        return UpdateOutcome::FilesDownloaded;
+    };
+    harness.steps.LoadSites = [&harness] {
+        harness.calls.push_back("sites");
+        return false;
+    };
+    StartupSequence downloaded = harness.Sequence();
+    EXPECT_EQ(downloaded.FormActivate(), StartupOutcome::SystemOffline);
+    EXPECT_EQ(harness.calls, (Calls{"sites", "close(true)"}));
+}
+} // namespace
