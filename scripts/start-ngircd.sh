@@ -26,6 +26,8 @@ if [[ $password =~ [[:space:]\;\#] ]]; then
 fi
 
 mkdir -p "$conf_dir"
+# Absolute paths: ngircd reads its MOTD file again later, whatever its working folder is then.
+conf_dir=$(cd "$conf_dir" && pwd)
 conf=$conf_dir/ngircd.conf
 motd=$conf_dir/ngircd.motd
 echo "Welcome to the Daubmate chat." >"$motd"
