@@ -5,12 +5,15 @@ namespace AccountMessages {
 inline constexpr const char* InvalidEmail = "You have to use a valid email address!";
 // Shown in place of a password that must not appear on screen.
 inline constexpr const char* MaskedPassword = "********";
-inline constexpr const char* AccountNotCreatedOffline =
-    "Daubmate system pages are off line, so your account was not created.\rPlease, try again later.";
-inline constexpr const char* UserNotChangedOffline =
-    "Daubmate system pages are off line, so the user was not changed.\rPlease, try again later.";
-inline constexpr const char* InvitationNotSentOffline =
-    "Daubmate system pages are off line, so your invitation was not sent.\rPlease, try again later.";
+// A request that got no usable answer (service unreachable or an error status): nothing is
+// known to have happened.
+inline constexpr const char* AccountNotCreated =
+    "Daubmate could not create your account: its system pages did not answer.\rPlease, try again later.";
+inline constexpr const char* UserNotChanged =
+    "Daubmate could not check this user: its system pages did not answer.\rThe user was not changed. Please, try "
+    "again later.";
+inline constexpr const char* InvitationNotSent =
+    "Daubmate could not send your invitation: its system pages did not answer.\rPlease, try again later.";
 inline constexpr const char* LoginNotStored =
     "Daubmate could not save your username and password on this computer.\rPlease, try again.";
 } // namespace AccountMessages

@@ -17,7 +17,7 @@ DialogStep ChangeUserDialogLogic::ChangeClick(const std::string& userName, const
     // Without an answer nothing is known about this user; storing the log-in anyway would
     // leave a next start that cannot log in.
     if (IsErrorAnswer(answer)) {
-        dialogs.Error(AccountMessages::UserNotChangedOffline);
+        dialogs.Error(AccountMessages::UserNotChanged);
         return DialogStep::Stay;
     }
     if (answer.find("id=\"-1\"") != std::string::npos) {

@@ -69,7 +69,7 @@ DialogStep NewUserDialogLogic::AddClick(const std::string& userName, const std::
     case CreateAccountResult::NetworkError:
         // An answer that never arrived says nothing about the account: as far as anyone knows
         // it was not created, and storing the log-in would only lead to a refused log-in.
-        dialogs.Error(AccountMessages::AccountNotCreatedOffline);
+        dialogs.Error(AccountMessages::AccountNotCreated);
         return DialogStep::Stay;
     case CreateAccountResult::Refused:
         dialogs.Error("Error trying to create your new account. Please, contact technical support.");

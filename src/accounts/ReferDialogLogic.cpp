@@ -29,7 +29,7 @@ DialogStep ReferDialogLogic::InviteClick(const std::string& senderName, const st
     // The answer's content is the service's business, but an invitation that never reached the
     // service must not be thanked for; the dialog keeps what the user typed.
     if (IsErrorAnswer(answer)) {
-        dialogs.Error(AccountMessages::InvitationNotSentOffline);
+        dialogs.Error(AccountMessages::InvitationNotSent);
         return DialogStep::Stay;
     }
     dialogs.Information("Thanks for your invitation. Your friend will receive an email from us soon.");

@@ -1,4 +1,5 @@
 #include "AccountTestService.h"
+#include "accounts/AccountMessages.h"
 #include "accounts/ChangeUserDialogLogic.h"
 #include "accounts/EmailBox.h"
 #include "accounts/EmailCheck.h"
@@ -106,8 +107,8 @@ TEST(NewUserDialog, AnswersOfCreateAccount)
          "Error trying to create your new account. Please, contact technical support.", false},
         {"name taken", std::string("bad username"), DialogStep::FocusUserName, Kind::Error,
          "Sorry, the username you chose is already in use. Please, type another username.", false},
-        {"unreachable is no success", std::nullopt, DialogStep::Stay, Kind::Error,
-         "Daubmate system pages are off line, so your account was not created.\rPlease, try again later.", false},
+        {"unreachable is no success", std::nullopt, DialogStep::Stay, Kind::Error, AccountMessages::AccountNotCreated,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -293,7 +294,7 @@ TEST(ChangeUserDialog, LooksForTheRefusalInTheAnswerText)
          "ann",
          std::nullopt,
          DialogStep::Stay,
-         {{Kind::Error, "Daubmate system pages are off line, so the user was not changed.\rPlease, try again later."}},
+         {{Kind::Error, AccountMessages::UserNotChanged}},
          false},
     };
     for (const Row& row : rows) {
@@ -352,8 +353,7 @@ TEST(ReferDialog, ChecksThenSendsTheInvitation)
          "ann@example.com",
          std::nullopt,
          DialogStep::Stay,
-         {Kind::Error, "Daubmate system pages are off line, so your invitation was not sent.\rPlease, try again "
-                       "later."}},
+         {Kind::Error, AccountMessages::InvitationNotSent}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
