@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <pthread.h>
@@ -48,6 +49,9 @@ int RunAdmin(std::vector<std::string> args)
     }
     if (db.empty())
         return Fail("admin needs --db FILE");
+    // A mistyped name would otherwise become a new, empty database.
+    if (!std::filesystem::exists(db))
+        return Fail("no database " + db + " (the server creates it on its first start)");
     SqliteStorage storage(db);
     return AdminCommands(storage, std::cout, std::cerr, Now()).Run(args);
 }

@@ -339,6 +339,64 @@ TEST_F(ServerTest, AlertsFollowTheAdminCommands)
     EXPECT_EQ(AdminRows("alerts").size(), 6u + 1u); // 109 holds two kinds
 }
 
+TEST_F(ServerTest, SitesAddedChangedAndRemovedByTheOperator)
+{
+    const auto directory = [&] {
+        std::vector<std::string> entries;
+        for (const SiteEntry& site : ReadSiteDirectory(m_pages.FetchSites()).value_or(std::vector<SiteEntry>{}))
+            entries.push_back(site.ID + ":" + site.Position + ":" + site.Name);
+        return entries;
+    };
+    ASSERT_EQ(Admin({"site-set", "--id", "7a", "--name", "Night Owl Bingo", "--position", "12", "--site-url",
+                     "https://owl.example/?a=1&b=2", "--status", "N"})
+                  .exitCode,
+              0);
+    auto entries = directory();
+    ASSERT_EQ(entries.size(), 13u);
+    EXPECT_EQ(entries[8], "109:12:Rainbow Ball Bingo");
+    EXPECT_EQ(entries[9], "7a:12:Night Owl Bingo");
+
+    ASSERT_EQ(Admin({"site-set", "--id", "7a", "--name", "Night Owl", "--position", "99"}).exitCode, 0);
+    entries = directory();
+    EXPECT_EQ(entries.back(), "7a:99:Night Owl");
+    const auto sites = ReadSiteDirectory(m_pages.FetchSites());
+    ASSERT_TRUE(sites.has_value());
+    EXPECT_EQ(sites->back().SiteURL, "https://owl.example/?a=1&b=2") << "fields not given stay";
+    EXPECT_EQ(sites->back().Status, "N");
+
+    ASSERT_EQ(Admin({"site-remove", "--id", "101"}).exitCode, 0);
+    entries = directory();
+    EXPECT_EQ(entries.size(), 12u);
+    EXPECT_EQ(entries.front(), "102:2:Meadow Bingo");
+    const AlertList alerts = ReadAlertList(m_pages.FetchAlerts(), [](const std::string&) { return true; });
+    EXPECT_TRUE(std::none_of(alerts.Alerts.begin(), alerts.Alerts.end(),
+                             [](const AlertEntry& alert) { return alert.SponsorId == "101"; }));
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case refused[] = {
+        {"capital letters in the ID", {"site-set", "--id", "Big", "--name", "B", "--position", "1"}},
+        {"slash in the ID", {"site-set", "--id", "../x", "--name", "B", "--position", "1"}},
+        {"new site without name", {"site-set", "--id", "200", "--position", "1"}},
+        {"position above 99", {"site-set", "--id", "200", "--name", "B", "--position", "100"}},
+        {"position not a number", {"site-set", "--id", "200", "--name", "B", "--position", "1; DROP TABLE sites"}},
+        {"unknown status", {"site-set", "--id", "102", "--status", "X"}},
+        {"remove unknown site", {"site-remove", "--id", "200"}},
+        {"no command", {}},
+        {"unknown command", {"drop-everything"}},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Admin(c.args).exitCode, 2);
+    }
+    EXPECT_EQ(directory().size(), 12u);
+    EXPECT_EQ(RunServerProgram({"admin", "--db", m_dir.File("typo.db"), "sites"}).exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("typo.db")));
+}
+
 TEST_F(ServerTest, SystemMessagesAfterTheLastIdSeen)
 {
     MessageList list = ReadMessageList(m_pages.FetchSystemMessage(-1, "1"));
