@@ -20,7 +20,14 @@ QString ToDisplay(const MarkupFont& font, const std::string& text)
 }
 } // namespace
 
-QtCanvas::QtCanvas(QPainter& painter, const QPalette& palette, MarkupFont font) : m_painter(painter), m_palette(palette)
+QtCanvas::QtCanvas(QPainter& painter, const QPalette& palette, MarkupFont font)
+    : m_painter(&painter), m_device(painter.device()), m_palette(palette)
+{
+    SetFont(font);
+}
+
+QtCanvas::QtCanvas(const QPaintDevice* device, const QPalette& palette, MarkupFont font)
+    : m_device(device), m_palette(palette)
 {
     SetFont(font);
 }
@@ -58,7 +65,7 @@ const QFontMetrics& QtCanvas::Metrics()
     const auto key = std::make_tuple(m_font.Face, m_font.Size, m_font.Bold, m_font.Italic);
     auto it = m_metrics.find(key);
     if (it == m_metrics.end())
-        it = m_metrics.emplace(key, QFontMetrics(m_qfont, m_painter.device())).first;
+        it = m_metrics.emplace(key, QFontMetrics(m_qfont, const_cast<QPaintDevice*>(m_device))).first;
     return it->second;
 }
 
@@ -70,6 +77,8 @@ MarkupSize QtCanvas::TextExtent(const std::string& text)
 
 void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool ellipsis)
 {
+    if (!m_painter)
+        return;
     if (rect.Width() <= 0 || rect.Height() <= 0)
         return;
     QString s = ToDisplay(m_font, text);
@@ -80,54 +89,62 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         width = fm.size(TextFlags, s).width();
     }
     const QRect r(rect.Left, rect.Top, rect.Width(), rect.Height());
-    m_painter.save();
-    m_painter.setClipRect(r, Qt::IntersectClip);
+    m_painter->save();
+    m_painter->setClipRect(r, Qt::IntersectClip);
     if (!m_fill.IsNone())
-        m_painter.fillRect(QRect(rect.Left, rect.Bottom - fm.height(), width, fm.height()), ToQColor(m_fill));
-    m_painter.setFont(m_qfont);
-    m_painter.setPen(ToQColor(m_font.Color));
+        m_painter->fillRect(QRect(rect.Left, rect.Bottom - fm.height(), width, fm.height()), ToQColor(m_fill));
+    m_painter->setFont(m_qfont);
+    m_painter->setPen(ToQColor(m_font.Color));
     if (m_font.Orientation != 0) {
-        m_painter.translate(rect.Left, rect.Bottom);
-        m_painter.rotate(-m_font.Orientation);
-        m_painter.drawText(QPoint(0, -fm.descent()), s);
+        m_painter->translate(rect.Left, rect.Bottom);
+        m_painter->rotate(-m_font.Orientation);
+        m_painter->drawText(QPoint(0, -fm.descent()), s);
     } else {
-        m_painter.drawText(r, Qt::AlignLeft | Qt::AlignBottom | TextFlags, s);
+        m_painter->drawText(r, Qt::AlignLeft | Qt::AlignBottom | TextFlags, s);
     }
-    m_painter.restore();
+    m_painter->restore();
 }
 
 void QtCanvas::FillRect(const MarkupRect& rect, const MarkupColor& color)
 {
+    if (!m_painter)
+        return;
     if (!color.IsNone())
-        m_painter.fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), ToQColor(color));
+        m_painter->fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), ToQColor(color));
 }
 
 void QtCanvas::DrawLine(int x1, int y1, int x2, int y2)
 {
-    m_painter.save();
-    m_painter.setPen(QPen(ToQColor(m_pen), 0));
-    m_painter.drawLine(x1, y1, x2, y2);
-    m_painter.restore();
+    if (!m_painter)
+        return;
+    m_painter->save();
+    m_painter->setPen(QPen(ToQColor(m_pen), 0));
+    m_painter->drawLine(x1, y1, x2, y2);
+    m_painter->restore();
 }
 
 void QtCanvas::DrawFocusRect(const MarkupRect& rect)
 {
-    m_painter.save();
-    m_painter.setPen(QPen(ToQColor(MarkupColor::FromSystem(SysWindowText)), 0, Qt::DotLine));
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
-    m_painter.restore();
+    if (!m_painter)
+        return;
+    m_painter->save();
+    m_painter->setPen(QPen(ToQColor(MarkupColor::FromSystem(SysWindowText)), 0, Qt::DotLine));
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
+    m_painter->restore();
 }
 
 void QtCanvas::DrawPicture(const MarkupPicture& picture, const MarkupRect& dest, const MarkupRect& clip)
 {
+    if (!m_painter)
+        return;
     const auto* qt = dynamic_cast<const QtPicture*>(&picture);
     if (!qt)
         return;
-    m_painter.save();
-    m_painter.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
-    m_painter.drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), qt->Image());
-    m_painter.restore();
+    m_painter->save();
+    m_painter->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
+    m_painter->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), qt->Image());
+    m_painter->restore();
 }
 
 const MarkupPicture* QtCanvas::ShellIcon(const std::string& path, bool large)
@@ -154,8 +171,7 @@ const MarkupPicture* QtCanvas::ShellIcon(const std::string& path, bool large)
 
 int QtCanvas::PixelsPerInch() const
 {
-    const QPaintDevice* device = m_painter.device();
-    return device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+    return m_device && m_device->logicalDpiY() > 0 ? m_device->logicalDpiY() : 96;
 }
 
 MarkupColor QtCanvas::SystemColor(int index) const

@@ -16,6 +16,8 @@ class QtCanvas : public Canvas
 {
 public:
     QtCanvas(QPainter& painter, const QPalette& palette, MarkupFont font);
+    // Measures for the device without drawing (hit tests outside of a paint).
+    QtCanvas(const QPaintDevice* device, const QPalette& palette, MarkupFont font);
 
     MarkupFont GetFont() const override { return m_font; }
     void SetFont(const MarkupFont& font) override;
@@ -38,7 +40,8 @@ public:
 private:
     const QFontMetrics& Metrics();
 
-    QPainter& m_painter;
+    QPainter* m_painter = nullptr;
+    const QPaintDevice* m_device = nullptr;
     QPalette m_palette;
     MarkupFont m_font;
     QFont m_qfont;

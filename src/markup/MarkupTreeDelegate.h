@@ -1,0 +1,17 @@
+#pragma once
+#include <QStyledItemDelegate>
+
+class TMarkupTreeView;
+
+// Paints a node of TMarkupTreeView: row background, selection, check box or radio button, and
+// the node's markup.
+class MarkupTreeDelegate : public QStyledItemDelegate
+{
+public:
+    explicit MarkupTreeDelegate(TMarkupTreeView& tree);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TMarkupTreeView& m_tree;
+};

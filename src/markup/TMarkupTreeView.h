@@ -1,0 +1,105 @@
+#pragma once
+#include "markup/MarkupColor.h"
+#include "markup/MarkupFont.h"
+#include "markup/MarkupImageList.h"
+#include "markup/QtPictureCache.h"
+
+#include <QTreeWidget>
+#include <functional>
+#include <string>
+
+// A tree whose node texts are mini-HTML drawn by DrawMarkup, with optional check boxes or radio
+// buttons before the text and clickable anchors. The native tree keeps nodes, expansion,
+// selection, scrolling and keys; its own item text is the stripped markup and is never drawn.
+// Node texts are Windows-1252 markup (NodeText / SetNodeText).
+class TMarkupTreeView : public QTreeWidget
+{
+public:
+    enum TControlStyle
+    {
+        csClassic,
+        csFlat
+    };
+    // The node's "image index" carries its check state.
+    enum CheckState
+    {
+        NoCheck = 0,
+        CheckClear = 1,
+        CheckTicked = 2,
+        RadioOff = 3,
+        RadioOn = 4
+    };
+
+    // pictureFolder: where "file://" pictures may be loaded from (the program's folder).
+    explicit TMarkupTreeView(QWidget* parent = nullptr,
+                             const QString& pictureFolder = QtPictureCache::ApplicationFolder());
+
+    // Adds a node as the last child of parent (or as a root node when parent is null).
+    QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const std::string& markup);
+    static std::string NodeText(const QTreeWidgetItem* node);
+    QTreeWidgetItem* NodeFromIndex(const QModelIndex& index) const { return itemFromIndex(index); }
+    void SetNodeText(QTreeWidgetItem* node, const std::string& markup);
+    static int ImageIndex(const QTreeWidgetItem* node);
+    void SetImageIndex(QTreeWidgetItem* node, int index);
+    // Gives the node a check box in the given state.
+    void SetNodeCheck(QTreeWidgetItem* node, bool ticked);
+
+    // The left-press rules at pos (viewport coordinates), after selecting the node under it:
+    // what a right press passed on as a left press does.
+    void PressLeftAt(const QPoint& pos);
+    // Target of the anchor of node under pos (viewport coordinates), empty when none.
+    std::string AnchorAt(QTreeWidgetItem* node, const QPoint& pos);
+
+    int ItemHeight() const { return m_itemHeight; }
+    void SetItemHeight(int pixels);
+    QtPictureCache& Pictures() { return m_pictures; }
+    // A node's text area (the row right of its indentation), in viewport coordinates.
+    QRect TextArea(QTreeWidgetItem* node) const;
+    // Where the markup of a node starts: 2 pixels into the text area, 16 more after a box.
+    static int MarkupLeft(const QRect& textArea, const QTreeWidgetItem* node);
+    static bool HasBox(const QTreeWidgetItem* node);
+    // The tree's font in its text colour, as the markup's base font.
+    MarkupFont BaseFont() const;
+
+    // Properties; call viewport()->update() after changing them on a visible tree.
+    MarkupColor URLColor = MarkupColor::FromRgb(0, 0, 255);
+    MarkupColor SelectionColor = MarkupColor::FromSystem(SysHighlight);
+    MarkupColor SelectionFontColor = MarkupColor::FromSystem(SysHighlightText);
+    MarkupColor SelectionNFColor = MarkupColor::FromRgb(192, 192, 192);
+    MarkupColor SelectionNFFontColor = MarkupColor::FromRgb(0, 0, 0);
+    const MarkupImageList* HTMLImages = nullptr; // not owned; clear it before the list goes away
+    TControlStyle ControlStyle = csClassic;
+    bool RightClickSelect = false;
+
+    // Events.
+    std::function<void(TMarkupTreeView&, QTreeWidgetItem*, const std::string&)> OnAnchorClick;
+    std::function<void(TMarkupTreeView&, QTreeWidgetItem*, bool ticked)> OnCheckBoxClick;
+    std::function<void(TMarkupTreeView&, QTreeWidgetItem*)> OnRadioClick;
+    std::function<void(TMarkupTreeView&, QTreeWidgetItem*, const std::string&)> OnAnchorEnter;
+    std::function<void(TMarkupTreeView&, QTreeWidgetItem*, const std::string&)> OnAnchorExit;
+    // Before a node's text is drawn; clearing drawText suppresses it.
+    std::function<void(TMarkupTreeView&, QTreeWidgetItem*, QStyle::State, bool& drawText)> OnCustomDrawItem;
+    // Every mouse press, after the tree's own handling (button, viewport position).
+    std::function<void(TMarkupTreeView&, Qt::MouseButton, const QPoint&)> OnMouseDown;
+    std::function<void(TMarkupTreeView&)> OnDblClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void HandleLeftPress(const QPoint& pos);
+    void ToggleCheck(QTreeWidgetItem* node);
+    void SwitchRadioOn(QTreeWidgetItem* node);
+    void UpdateNativeText(QTreeWidgetItem* node);
+    void PointerAt(const QPoint& pos);
+
+    int m_itemHeight = 16;
+    QtPictureCache m_pictures;
+    std::string m_lastAnchor;
+    QTreeWidgetItem* m_lastAnchorNode = nullptr;
+    bool m_handCursor = false;
+};
