@@ -5,6 +5,7 @@
 #include "platform/Codec1252.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,6 +15,20 @@
 namespace {
 constexpr int ClientWidth = 377;
 constexpr int ClientHeight = 154;
+
+// Without a wait of its own, the sequence waits while the window keeps painting; the user cannot
+// act on it meanwhile.
+StartupSteps WithDefaultWait(StartupSteps steps)
+{
+    if (!steps.Wait) {
+        steps.Wait = [](std::chrono::milliseconds wait) {
+            QEventLoop loop;
+            QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        };
+    }
+    return steps;
+}
 
 QLabel* PictureLabel(QWidget* parent, const char* objectName, const QString& name, QRect place)
 {
@@ -28,7 +43,7 @@ QLabel* PictureLabel(QWidget* parent, const char* objectName, const QString& nam
 Tfrm_Splash::Tfrm_Splash(StartupSteps steps, Dialogs& dialogs, TDaubmate& session, const std::string& clientVersion,
                          const std::string& executablePath, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_sequence(std::move(steps), *this, dialogs, session, clientVersion)
+      m_sequence(WithDefaultWait(std::move(steps)), *this, dialogs, session, clientVersion)
 {
     setObjectName(QStringLiteral("frm_Splash"));
     setWindowTitle(QStringLiteral("Daubmate"));

@@ -15,7 +15,8 @@ class Tfrm_Splash : public QDialog, public StartupView
 {
     Q_OBJECT
 public:
-    // executablePath: the file whose version note gives the copyright line.
+    // executablePath: the file whose version note gives the copyright line. Without a Wait step
+    // the window waits with its own event loop, painting but ignoring input.
     Tfrm_Splash(StartupSteps steps, Dialogs& dialogs, TDaubmate& session, const std::string& clientVersion,
                 const std::string& executablePath, QWidget* parent = nullptr);
 
