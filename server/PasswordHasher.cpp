@@ -3,6 +3,20 @@
 #include <sodium.h>
 #include <stdexcept>
 
+namespace {
+class SlotGuard
+{
+public:
+    explicit SlotGuard(std::counting_semaphore<>& slots) : m_slots(slots) { m_slots.acquire(); }
+    ~SlotGuard() { m_slots.release(); }
+    SlotGuard(const SlotGuard&) = delete;
+    SlotGuard& operator=(const SlotGuard&) = delete;
+
+private:
+    std::counting_semaphore<>& m_slots;
+};
+} // namespace
+
 PasswordHasher::PasswordHasher(Cost cost)
 {
     if (sodium_init() < 0)
@@ -17,6 +31,7 @@ PasswordHasher::PasswordHasher(Cost cost)
 std::string PasswordHasher::Hash(const std::string& password) const
 {
     char hash[crypto_pwhash_STRBYTES];
+    const SlotGuard slot(m_slots);
     if (crypto_pwhash_str_alg(hash, password.data(), password.size(), m_opsLimit, m_memLimit,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw std::runtime_error("password hashing ran out of memory");
@@ -27,6 +42,7 @@ bool PasswordHasher::Verify(const std::string& hash, const std::string& password
 {
     if (hash.size() >= crypto_pwhash_STRBYTES)
         return false;
+    const SlotGuard slot(m_slots);
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
+#include <semaphore>
 #include <string>
 
 // Argon2id password hashes (libsodium's string form, which carries its own salt and limits).
+// Each hash or check takes the limits' memory (64 MiB at interactive cost), so only a few run at
+// once; the others wait their turn. Safe to use from many threads.
 class PasswordHasher
 {
 public:
@@ -27,4 +30,5 @@ private:
     unsigned long long m_opsLimit;
     size_t m_memLimit;
     std::string m_dummyHash;
+    mutable std::counting_semaphore<> m_slots{4};
 };

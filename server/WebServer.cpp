@@ -5,6 +5,10 @@
 #include <iostream>
 #include <thread>
 
+namespace {
+constexpr size_t WorkerThreads = 32;
+} // namespace
+
 WebServer::WebServer(ServerPages& pages, bool accessLog) : m_pages(pages), m_server(std::make_unique<httplib::Server>())
 {
     m_server->set_payload_max_length(64 * 1024);
@@ -12,6 +16,9 @@ WebServer::WebServer(ServerPages& pages, bool accessLog) : m_pages(pages), m_ser
     // second write for the peer's delayed acknowledgement on every kept-alive request.
     m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_max_count(100);
+    // A kept-alive connection holds its thread until it goes quiet (browser windows keep a few
+    // open), so there are more threads than cores; they mostly wait.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
     m_server->set_read_timeout(10, 0);
     m_server->set_write_timeout(10, 0);
     m_server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
