@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace {
 constexpr int MarkupRole = Qt::UserRole + 1;
@@ -244,4 +245,27 @@ void TMarkupTreeView::mouseDoubleClickEvent(QMouseEvent* event)
     QTreeWidget::mouseDoubleClickEvent(event);
     if (OnDblClick)
         OnDblClick(*this);
+}
+
+void TMarkupTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    // The selection covers the node's text only, never the indentation in front of it.
+    painter->fillRect(rect, palette().color(QPalette::Base));
+    QTreeWidgetItem* node = itemFromIndex(index);
+    if (!node)
+        return;
+    QStyleOption opt;
+    opt.initFrom(this);
+    opt.rect = QRect(rect.right() - indentation() + 1, rect.top(), indentation(), rect.height());
+    opt.state = QStyle::State_Item | QStyle::State_Enabled;
+    if (node->childCount() > 0)
+        opt.state |= QStyle::State_Children;
+    if (node->isExpanded())
+        opt.state |= QStyle::State_Open;
+    QTreeWidgetItem* parent = node->parent();
+    const int at = parent ? parent->indexOfChild(node) : indexOfTopLevelItem(node);
+    const int siblings = parent ? parent->childCount() : topLevelItemCount();
+    if (at + 1 < siblings)
+        opt.state |= QStyle::State_Sibling;
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, painter, this);
 }
