@@ -160,4 +160,39 @@ TEST_F(IrcSocketTest, HandlerThatReconnectsDropsTheOldConnectionsLines)
     EXPECT_EQ(m_disconnects, 1);
 }
 
+TEST(IrcReaderTest, StoppingNeverWaitsForTheGuiThread)
+{
+    // Lines arrive while the GUI thread serves no events, so the reader sits waiting for its
+    // hand-off to be taken; disconnecting and destroying the client must not wait for that.
+    struct Row
+    {
+        const char* name;
+        bool disconnectFirst;
+    };
+    for (const Row row : {Row{"destroy while connected", false}, Row{"disconnect, then destroy", true}}) {
+        SCOPED_TRACE(row.name);
+        ScriptedIrcPeer peer;
+        auto irc = std::make_unique<TIrcClient>();
+        irc->Nick = "me_1";
+        irc->Host = "127.0.0.1";
+        irc->Port = peer.Port();
+        int messages = 0;
+        irc->OnMessage = [&](const TIrcUser&, const TIrcChannel*, const std::string&) { ++messages; };
+        irc->Connect();
+        ASSERT_TRUE(SpinUntil([&] { return peer.Received().find("USER") != std::string::npos; }));
+        std::string burst;
+        for (int i = 0; i < 50; ++i)
+            burst += ":a_1!~a@h PRIVMSG me_1 :line " + std::to_string(i) + "\r\n";
+        peer.Send(burst);
+        ASSERT_TRUE(SpinUntil([&] { return messages > 0; }, 10000));
+        if (row.disconnectFirst)
+            irc->Disconnect(true);
+        irc.reset();
+        // Lines still queued for the destroyed client are dropped, not delivered.
+        const int seen = messages;
+        SpinUntil([] { return false; }, 50);
+        EXPECT_EQ(messages, seen);
+    }
+}
+
 } // namespace
