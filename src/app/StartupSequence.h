@@ -35,6 +35,8 @@ public:
     // The update engine's file progress.
     void UpdateEngineFileProgress(const std::string& fileName, int64_t position, int64_t size);
     bool UpdateDownloaded() const { return m_updateDownloaded; }
+    // The steps, for wiring that needs the window the sequence runs in.
+    StartupSteps& Steps() { return m_steps; }
 
     static constexpr const char* OfflineMessage =
         "FATAL ERROR: Daubmate system pages are off line.\rPlease, try again later.";

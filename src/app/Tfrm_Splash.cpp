@@ -1,5 +1,6 @@
 #include "app/Tfrm_Splash.h"
 
+#include "accounts/Tfrm_NewUser.h"
 #include "app/VersionInfo.h"
 #include "pictures/Pictures.h"
 #include "platform/Codec1252.h"
@@ -85,6 +86,15 @@ Tfrm_Splash::Tfrm_Splash(StartupSteps steps, Dialogs& dialogs, TDaubmate& sessio
     CloseTimer.setObjectName(QStringLiteral("CloseTimer"));
     CloseTimer.setInterval(1000);
     connect(&CloseTimer, &QTimer::timeout, this, &Tfrm_Splash::CloseTimerTimer);
+}
+
+void Tfrm_Splash::UseNewUserDialog(AccountServices services, std::function<void(bool)> closeSession)
+{
+    m_sequence.Steps().ShowNewUserDialog = [this, services = std::move(services),
+                                            closeSession = std::move(closeSession)]() {
+        Tfrm_NewUser dialog(services, closeSession, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
 }
 
 void Tfrm_Splash::showEvent(QShowEvent* event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "accounts/AccountServices.h"
 #include "app/StartupSequence.h"
 #include "app/StartupView.h"
 
@@ -21,6 +22,9 @@ public:
                 const std::string& executablePath, QWidget* parent = nullptr);
 
     StartupSequence& Sequence() { return m_sequence; }
+    // The new-user step shows the new-user dialog owned by this window; closeSession is what
+    // the dialog calls when the user gives up.
+    void UseNewUserDialog(AccountServices services, std::function<void(bool terminate)> closeSession);
     // How the sequence ended; Running until it has.
     StartupOutcome Outcome() const { return m_outcome; }
 
