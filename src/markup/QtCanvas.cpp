@@ -3,6 +3,8 @@
 #include "platform/Codec1252.h"
 
 #include <QIcon>
+#include <map>
+#include <tuple>
 #include <QMimeDatabase>
 #include <QPaintDevice>
 #include <QPainter>
@@ -62,17 +64,28 @@ void QtCanvas::SetFont(const MarkupFont& font)
 
 const QFontMetrics& QtCanvas::Metrics()
 {
-    const auto key = std::make_tuple(m_font.Face, m_font.Size, m_font.Bold, m_font.Italic);
-    auto it = m_metrics.find(key);
-    if (it == m_metrics.end())
-        it = m_metrics.emplace(key, QFontMetrics(m_qfont, const_cast<QPaintDevice*>(m_device))).first;
+    // Shared by all canvases of the GUI thread: controls make a canvas per item they paint,
+    // and building metrics is the costly part of measuring.
+    using Key = std::tuple<std::string, int, bool, bool, int>;
+    static std::map<Key, QFontMetrics> cache;
+    const int dpi = PixelsPerInch();
+    const Key key{m_font.Face, m_font.Size, m_font.Bold, m_font.Italic, dpi};
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 512)
+            cache.clear(); // markup can name any number of fonts; keep the cache bounded
+        it = cache.emplace(key, QFontMetrics(m_qfont, const_cast<QPaintDevice*>(m_device))).first;
+    }
     return it->second;
 }
 
 MarkupSize QtCanvas::TextExtent(const std::string& text)
 {
-    const QSize size = m_current->size(TextFlags, ToDisplay(m_font, text));
-    return {size.width(), m_current->height()};
+    const QString s = ToDisplay(m_font, text);
+    // Without tabs or mnemonics the plain advance is the same and far cheaper than a layout.
+    if (!s.contains('\t') && !s.contains('&'))
+        return {m_current->horizontalAdvance(s), m_current->height()};
+    return {m_current->size(TextFlags, s).width(), m_current->height()};
 }
 
 void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool ellipsis)
@@ -83,7 +96,7 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         return;
     QString s = ToDisplay(m_font, text);
     const QFontMetrics& fm = *m_current;
-    int width = fm.size(TextFlags, s).width();
+    int width = TextExtent(text).Width;
     if (ellipsis && width > rect.Width()) {
         s = fm.elidedText(s, Qt::ElideRight, rect.Width(), TextFlags);
         width = fm.size(TextFlags, s).width();
@@ -95,7 +108,9 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         m_painter->fillRect(QRect(rect.Left, rect.Bottom - fm.height(), width, fm.height()), ToQColor(m_fill));
     m_painter->setFont(m_qfont);
     m_painter->setPen(ToQColor(m_font.Color));
-    if (m_font.Orientation != 0) {
+    if (m_font.Orientation == 0 && !s.contains('&') && !s.contains('\t')) {
+        m_painter->drawText(QPoint(rect.Left, rect.Bottom - fm.descent()), s);
+    } else if (m_font.Orientation != 0) {
         m_painter->translate(rect.Left, rect.Bottom);
         m_painter->rotate(-m_font.Orientation);
         m_painter->drawText(QPoint(0, -fm.descent()), s);

@@ -6,8 +6,6 @@
 #include <QFontMetrics>
 #include <QPalette>
 #include <deque>
-#include <map>
-#include <tuple>
 
 class QPainter;
 
@@ -48,7 +46,6 @@ private:
     MarkupColor m_fill;
     MarkupColor m_pen;
     // Metrics per face, size and style: building them is the costly part of measuring.
-    std::map<std::tuple<std::string, int, bool, bool>, QFontMetrics> m_metrics;
     const QFontMetrics* m_current = nullptr;
     std::deque<QtPicture> m_icons;
 };

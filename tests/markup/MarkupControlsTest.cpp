@@ -125,6 +125,22 @@ TEST_F(MarkupTree, AnchorsRaiseTheirTarget)
     EXPECT_EQ(m_tree.AnchorAt(m_links, OnText(m_links, 3)), "l3:12") << "a selected node keeps its anchors";
 }
 
+TEST_F(MarkupTree, PointerOverAnchorsShowsTheHandAndReportsEnterAndExit)
+{
+    std::vector<std::string> events;
+    m_tree.OnAnchorEnter = [&](TMarkupTreeView&, QTreeWidgetItem*, const std::string& a) { events.push_back("+" + a); };
+    m_tree.OnAnchorExit = [&](TMarkupTreeView&, QTreeWidgetItem*, const std::string& a) { events.push_back("-" + a); };
+    QtCanvas canvas(m_tree.viewport(), m_tree.palette(), m_tree.BaseFont());
+    const int gotoAt = canvas.TextExtent("Browse").Width + canvas.TextExtent(" / ").Width + 3;
+    QTest::mouseMove(m_tree.viewport(), OnText(m_links, 3));
+    EXPECT_EQ(m_tree.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(m_tree.viewport(), OnText(m_links, 4)); // same anchor: nothing new
+    QTest::mouseMove(m_tree.viewport(), OnText(m_links, gotoAt));
+    QTest::mouseMove(m_tree.viewport(), OnText(m_links, 280));
+    EXPECT_NE(m_tree.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(events, (std::vector<std::string>{"+l3:12", "-l3:12", "+l1:12", "-l1:12"}));
+}
+
 TEST_F(MarkupTree, RadioButtonsSwitchWithinTheirParent)
 {
     QTreeWidgetItem* a = m_tree.AddNode(m_site, "first");
