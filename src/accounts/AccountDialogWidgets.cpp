@@ -1,5 +1,7 @@
 #include "accounts/AccountDialogWidgets.h"
 
+#include "pictures/Pictures.h"
+
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -24,6 +26,13 @@ QVBoxLayout* SetUpDialog(QDialog* dialog, const QString& caption, const QString&
         dialog->move(screen->availableGeometry().center() - dialog->rect().center());
 
     auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    auto* banner = new QLabel(dialog);
+    banner->setObjectName(QStringLiteral("img_Header"));
+    const QSize bannerSize(width - column->contentsMargins().left() - column->contentsMargins().right(), 33);
+    banner->setPixmap(Pictures::Picture(QStringLiteral("dialog_header"), bannerSize, dialog->devicePixelRatioF()));
+    column->addWidget(banner);
     auto* heading = new QLabel(title, dialog);
     heading->setObjectName(QStringLiteral("lb_Title"));
     QFont font = heading->font();

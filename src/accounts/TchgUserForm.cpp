@@ -28,6 +28,7 @@ TchgUserForm::TchgUserForm(AccountServices services, QWidget* parent)
     column->addLayout(buttons);
     auto* lb_msg = new QLabel(QStringLiteral("Choose your Username/Password and click \"Change\"."), this);
     lb_msg->setObjectName(QStringLiteral("lb_msg"));
+    lb_msg->setWordWrap(true);
     column->addWidget(lb_msg);
 
     str_PW->installEventFilter(this);

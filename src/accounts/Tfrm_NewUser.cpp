@@ -29,6 +29,7 @@ Tfrm_NewUser::Tfrm_NewUser(AccountServices services, std::function<void(bool)> c
     lb_Login->setObjectName(QStringLiteral("lb_Login"));
     lb_Login->setText(QStringLiteral("<a href=\"login\">I already have a Daubmate account, just log me in</a>"));
     lb_Login->setCursor(Qt::PointingHandCursor);
+    lb_Login->setWordWrap(true);
     column->addWidget(lb_Login);
     column->addStretch();
     setTabOrder(str_UN, str_PW);
