@@ -33,6 +33,8 @@ public:
     virtual void DrawFocusRect(const MarkupRect& rect) = 0;
     // Stretches the picture into dest; nothing outside clip is touched.
     virtual void DrawPicture(const MarkupPicture& picture, const MarkupRect& dest, const MarkupRect& clip) = 0;
+    // Repeats the picture at its natural size from area's top left over area, clipped to it.
+    virtual void TilePicture(const MarkupPicture& picture, const MarkupRect& area) = 0;
     // The desktop's icon for a file or folder, small (16) or large (32); null when none.
     virtual const MarkupPicture* ShellIcon(const std::string& path, bool large) = 0;
 

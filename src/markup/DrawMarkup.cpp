@@ -11,6 +11,7 @@
 namespace {
 constexpr int ListIndent = 12;
 constexpr int GradientSteps = 64;
+constexpr int MaxImageSide = 10000;
 
 char UpperChar(char c)
 {
@@ -266,7 +267,11 @@ private:
     void ResolveHits(int lineLeft, int lineTop, int lineBottom);
     void ApplyFont();
     int FontHeight();
-    int Scaled(int pixels) const { return pixels * m_canvas.PixelsPerInch() / 96; }
+    int Scaled(int pixels) const
+    {
+        return static_cast<int>(
+            std::min<long long>(static_cast<long long>(pixels) * m_canvas.PixelsPerInch() / 96, MaxImageSide * 8));
+    }
 
     Canvas& m_canvas;
     std::string m_text;
@@ -403,9 +408,10 @@ size_t Engine::Pass(PassMode mode, size_t pos, size_t end, const MarkupRect& are
             lt = end;
         size_t runEnd = lt;
         if (m_opt.WordWrap) {
-            const size_t blank = m_text.find(' ', pos);
-            if (blank != std::string::npos && blank < lt)
-                runEnd = blank + 1;
+            // Only up to the tag: searching further would make long tag-only texts quadratic.
+            const void* blank = std::memchr(m_text.data() + pos, ' ', lt - pos);
+            if (blank)
+                runEnd = static_cast<size_t>(static_cast<const char*>(blank) - m_text.data()) + 1;
         }
         if (runEnd > pos) {
             const std::string_view raw(m_text.data() + pos, runEnd - pos);
@@ -660,13 +666,8 @@ bool Engine::ApplyTag(PassMode mode, std::string_view tag, const MarkupRect& are
             if (!background.empty()) {
                 int w = 0;
                 int h = 0;
-                if (const MarkupPicture* picture = ResolvePicture(background, &w, &h); picture && w > 0 && h > 0) {
-                    w = picture->Width();
-                    h = picture->Height();
-                    for (int y = m_rect.Top; y < m_rect.Bottom; y += h)
-                        for (int x = m_rect.Left; x < m_rect.Right; x += w)
-                            m_canvas.DrawPicture(*picture, {x, y, x + w, y + h}, m_rect);
-                }
+                if (const MarkupPicture* picture = ResolvePicture(background, &w, &h); picture && w > 0 && h > 0)
+                    m_canvas.TilePicture(*picture, m_rect);
             }
             const MarkupColor color = ParseMarkupColor(SpanText(upper, FindAttr(upper, "BGCOLOR")));
             const MarkupColor to = ParseMarkupColor(SpanText(upper, FindAttr(upper, "BGCOLORTO")));
@@ -862,8 +863,9 @@ bool Engine::ApplyImage(PassMode mode, std::string_view tag, const std::string& 
     const MarkupPicture* picture = ResolvePicture(source, &width, &height);
     if (!picture)
         return true; // nothing to draw, no room taken
-    const int givenWidth = LeadingNumber(SpanText(upper, FindAttr(upper, "WIDTH")));
-    const int givenHeight = LeadingNumber(SpanText(upper, FindAttr(upper, "HEIGHT")));
+    // Bounded so that scaling stays within int whatever a text asks for.
+    const int givenWidth = std::min(LeadingNumber(SpanText(upper, FindAttr(upper, "WIDTH"))), MaxImageSide);
+    const int givenHeight = std::min(LeadingNumber(SpanText(upper, FindAttr(upper, "HEIGHT"))), MaxImageSide);
     if (givenWidth >= 1 && givenHeight >= 1) {
         width = givenWidth;
         height = givenHeight;

@@ -3,11 +3,11 @@
 #include "platform/Codec1252.h"
 
 #include <QIcon>
-#include <map>
-#include <tuple>
 #include <QMimeDatabase>
 #include <QPaintDevice>
 #include <QPainter>
+#include <map>
+#include <tuple>
 
 namespace {
 constexpr int TextFlags = Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs;
@@ -160,6 +160,17 @@ void QtCanvas::DrawPicture(const MarkupPicture& picture, const MarkupRect& dest,
     m_painter->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
     m_painter->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), qt->Image());
     m_painter->restore();
+}
+
+void QtCanvas::TilePicture(const MarkupPicture& picture, const MarkupRect& area)
+{
+    const auto* qt = dynamic_cast<const QtPicture*>(&picture);
+    if (!m_painter || !qt || area.Width() <= 0 || area.Height() <= 0)
+        return;
+    // One brush fill, however small the picture is.
+    QBrush brush(qt->Image());
+    brush.setTransform(QTransform::fromTranslate(area.Left, area.Top));
+    m_painter->fillRect(QRect(area.Left, area.Top, area.Width(), area.Height()), brush);
 }
 
 const MarkupPicture* QtCanvas::ShellIcon(const std::string& path, bool large)

@@ -28,6 +28,7 @@ public:
     void DrawLine(int x1, int y1, int x2, int y2) override;
     void DrawFocusRect(const MarkupRect& rect) override;
     void DrawPicture(const MarkupPicture& picture, const MarkupRect& dest, const MarkupRect& clip) override;
+    void TilePicture(const MarkupPicture& picture, const MarkupRect& area) override;
     const MarkupPicture* ShellIcon(const std::string& path, bool large) override;
     int PixelsPerInch() const override;
     MarkupColor SystemColor(int index) const override;

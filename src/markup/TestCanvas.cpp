@@ -90,6 +90,12 @@ void TestCanvas::DrawPicture(const MarkupPicture& picture, const MarkupRect& des
     m_ops.push_back(op);
 }
 
+void TestCanvas::TilePicture(const MarkupPicture& picture, const MarkupRect& area)
+{
+    DrawPicture(picture, area, area);
+    m_ops.back().Text = "tiled:" + m_ops.back().Text;
+}
+
 const MarkupPicture* TestCanvas::ShellIcon(const std::string& path, bool large)
 {
     const int size = large ? 32 : 16;

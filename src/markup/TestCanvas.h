@@ -45,6 +45,8 @@ public:
     void DrawLine(int x1, int y1, int x2, int y2) override;
     void DrawFocusRect(const MarkupRect& rect) override;
     void DrawPicture(const MarkupPicture& picture, const MarkupRect& dest, const MarkupRect& clip) override;
+    // Recorded as one picture operation over the area.
+    void TilePicture(const MarkupPicture& picture, const MarkupRect& area) override;
     const MarkupPicture* ShellIcon(const std::string& path, bool large) override;
     int PixelsPerInch() const override { return m_ppi; }
     // Index i resolves to RGB (i, i, i), so tests see which one was used.

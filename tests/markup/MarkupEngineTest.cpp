@@ -522,6 +522,12 @@ TEST_F(MarkupEngine, BackgroundsShadowAndMarks)
     EXPECT_EQ(fills, 64);
     EXPECT_EQ(body.All.front().Color, Red);
 
+    m_named.Add("logo", 30, 20);
+    const std::vector<Op> tiled = Pictures(Render("<body background=\"logo\">x", {}, {0, 0, 128, 50}));
+    ASSERT_EQ(tiled.size(), 1u);
+    EXPECT_EQ(tiled[0].Text, "tiled:logo");
+    EXPECT_EQ(tiled[0].Rect, (MarkupRect{0, 0, 128, 50})) << "over the whole area";
+
     const Drawn para = Render("<p bgcolor=\"clRed\">a<br>b</p>c");
     std::vector<int> bandTops;
     for (const Op& op : para.All) {
