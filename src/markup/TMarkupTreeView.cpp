@@ -215,21 +215,22 @@ void TMarkupTreeView::PointerAt(const QPoint& pos)
             m_handCursor = false;
         }
         if (!m_lastAnchor.empty() && OnAnchorExit)
-            OnAnchorExit(*this, m_lastAnchorNode, m_lastAnchor);
+            OnAnchorExit(*this, itemFromIndex(m_lastAnchorNode), m_lastAnchor);
         m_lastAnchor.clear();
-        m_lastAnchorNode = nullptr;
+        m_lastAnchorNode = QPersistentModelIndex();
         return;
     }
     if (!m_handCursor) {
         viewport()->setCursor(Qt::PointingHandCursor);
         m_handCursor = true;
     }
-    if (anchor == m_lastAnchor && node == m_lastAnchorNode)
+    const QModelIndex index = indexFromItem(node);
+    if (anchor == m_lastAnchor && index == m_lastAnchorNode)
         return;
     if (!m_lastAnchor.empty() && OnAnchorExit)
-        OnAnchorExit(*this, m_lastAnchorNode, m_lastAnchor);
+        OnAnchorExit(*this, itemFromIndex(m_lastAnchorNode), m_lastAnchor);
     m_lastAnchor = anchor;
-    m_lastAnchorNode = node;
+    m_lastAnchorNode = index;
     if (OnAnchorEnter)
         OnAnchorEnter(*this, node, anchor);
 }

@@ -101,6 +101,6 @@ private:
     int m_itemHeight = 16;
     QtPictureCache m_pictures;
     std::string m_lastAnchor;
-    QTreeWidgetItem* m_lastAnchorNode = nullptr;
+    QPersistentModelIndex m_lastAnchorNode; // the tree may be rebuilt under the pointer
     bool m_handCursor = false;
 };
