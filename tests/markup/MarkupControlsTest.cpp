@@ -212,6 +212,31 @@ TEST(MarkupPopup, RaisesAnAnchorOncePerClickAndNothingForText)
     EXPECT_EQ(window->Text, "onetwo");
 }
 
+TEST(MarkupPopup, AutoSizeFitsTheTextPlusBorderAndMargin)
+{
+    QWidget owner;
+    TMarkupPopup popup(&owner, QString());
+    popup.PopupWidth = 300;
+    popup.PopupHeight = 300;
+    popup.BorderSize = 3;
+    popup.SetText({"<b>Hello</b> world<br>", "second line"});
+    popup.ShowPopup();
+    EXPECT_EQ(popup.Window()->size(), QSize(300, 300)) << "without AutoSize the set size stays";
+
+    popup.AutoSize = true;
+    popup.ShowPopup();
+    QtCanvas canvas(popup.Window(), popup.Window()->palette(), QtCanvas::FromQFont(popup.Font, Qt::black));
+    const int line = canvas.TextExtent("gh").Height;
+    MarkupFont bold = canvas.GetFont();
+    bold.Bold = true;
+    const int second = canvas.TextExtent("second line").Width;
+    canvas.SetFont(bold);
+    const int first = canvas.TextExtent("Hello").Width;
+    canvas.SetFont(QtCanvas::FromQFont(popup.Font, Qt::black));
+    const int width = std::max(first + canvas.TextExtent(" ").Width + canvas.TextExtent("world").Width, second);
+    EXPECT_EQ(popup.Window()->size(), QSize(width + 2 * 3 + 16, 2 * line + 2 * 3 + 16));
+}
+
 class RecordingOpener : public DesktopOpener
 {
 public:
