@@ -108,6 +108,12 @@ struct BigTree
         tree.HTMLImages = &images;
         tree.setIndentation(19);
         tree.resize(300, 600);
+        Fill();
+        tree.show();
+        target = QImage(tree.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    void Fill()
+    {
         QTreeWidgetItem* section = tree.AddNode(nullptr, "<font face=\"Tahoma\" size=\"10\" color=\"clPurple\"><b>Top "
                                                          "10</b></font>");
         const char* labels[] = {"-->Special Event Alert", "-->Tournament Alert", "-->Jackpot Alert",
@@ -125,8 +131,6 @@ struct BigTree
                                    "\">Goto</a> / <a href=\"l2:" + id + "\">Register</a>");
         }
         tree.expandAll();
-        tree.show();
-        target = QImage(tree.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     }
     TMarkupTreeView tree;
     QtImageList images{16, 16};
@@ -154,8 +158,21 @@ void TreeScrollAndPaint(benchmark::State& state)
         big.tree.viewport()->render(&big.target);
     }
 }
+// A rebuild of the whole shown tree, as after every move or presence change, with its paint.
+void TreeRebuild(benchmark::State& state)
+{
+    static BigTree big;
+    for (auto _ : state) {
+        big.tree.setUpdatesEnabled(false);
+        big.tree.clear();
+        big.Fill();
+        big.tree.setUpdatesEnabled(true);
+        big.tree.viewport()->render(&big.target);
+    }
+}
 } // namespace
 
+BENCHMARK(TreeRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeViewportPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeScrollAndPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineOnTestCanvas)->Apply(Cases);
