@@ -1,13 +1,27 @@
 #include "app/Tfrm_Main.h"
 
+#include "accounts/AccountServices.h"
+#include "accounts/EmailBox.h"
+#include "accounts/TchgUserForm.h"
+#include "accounts/Tfrm_Password.h"
+#include "accounts/Tfrm_Refer.h"
 #include "app/AboutText.h"
+#include "app/MachineIdentity.h"
+#include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
+#include "app/StartupSteps.h"
+#include "app/Tfrm_Splash.h"
 #include "app/TrayIcon.h"
+#include "markup/TMarkupTreeView.h"
+#include "pictures/Pictures.h"
 #include "platform/Codec1252.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Dialogs.h"
-#include "pictures/Pictures.h"
 #include "service/QueryEncoding.h"
+#include "service/ServicePages.h"
+#include "sites/BrowserWindowOpener.h"
+#include "sites/ContactKey.h"
+#include "sites/DownloadLogos.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,8 +32,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QThread>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,7 +45,14 @@ constexpr int TimerInterval = 60000;
 Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                               Qt::WindowSystemMenuHint),
-      m_deps(std::move(deps))
+      m_deps(std::move(deps)), m_settingsValues(m_deps.settings), m_directory(m_settingsValues),
+      IconBank(Pictures::IconBankExtent, Pictures::IconBankExtent),
+      TreeView(new TMarkupTreeView(nullptr, QString::fromStdString(m_deps.appFolder))), m_treeTarget(*TreeView),
+      m_tree(m_directory.Sites, m_contactList, m_treeTarget),
+      m_actions({m_directory, m_tree, m_contactList, m_deps.pages, m_deps.opener, m_deps.browser}),
+      m_chat({[this] { return m_tag == ShutdownMarker; }, [this] { return !m_tree.SitesViewShown(); },
+              [this] { m_tree.RebuildTree(true); },
+              [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }})
 {
     setObjectName(QStringLiteral("frm_Main"));
     setWindowTitle(QStringLiteral("Daubmate"));
@@ -43,13 +64,20 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
     BuildMenus();
     BuildControls();
     BuildTrayIcon();
+    BuildTreeMenu();
+    WireTree();
+    WireChat();
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     connect(&m_deps.instance, &SingleInstance::ActivationRequested, this, &Tfrm_Main::ShowMainForm);
 }
 
-Tfrm_Main::~Tfrm_Main() = default;
+Tfrm_Main::~Tfrm_Main()
+{
+    // The icon bank goes before the tree, which Qt deletes with the window's children.
+    TreeView->HTMLImages = nullptr;
+}
 
 void Tfrm_Main::BuildMenus()
 {
@@ -59,21 +87,22 @@ void Tfrm_Main::BuildMenus()
         return action;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    add(file, "Alert &History", "AlertHistory");
-    add(file, "&Password Change", "PasswordChange");
-    add(file, "Refer a &Friend", "ReferaFriend");
-    add(file, "U&ser Change", "UserChange");
+    connect(add(file, "Alert &History", "AlertHistory"), &QAction::triggered, this, &Tfrm_Main::AlertHistoryClick);
+    connect(add(file, "&Password Change", "PasswordChange"), &QAction::triggered, this,
+            &Tfrm_Main::PasswordChangeClick);
+    connect(add(file, "Refer a &Friend", "ReferaFriend"), &QAction::triggered, this, &Tfrm_Main::ReferaFriendClick);
+    connect(add(file, "U&ser Change", "UserChange"), &QAction::triggered, this, &Tfrm_Main::UserChangeClick);
     file->addSeparator();
-    add(file, "&Reconnect", "Reconnect");
-    add(file, "&Update", "Update");
+    connect(add(file, "&Reconnect", "Reconnect"), &QAction::triggered, this, &Tfrm_Main::ReconnectClick);
+    connect(add(file, "&Update", "Update"), &QAction::triggered, this, &Tfrm_Main::GeneralTimerTimer);
     file->addSeparator();
     connect(add(file, "E&xit", "ExitApp"), &QAction::triggered, this, &Tfrm_Main::ExitAppClick);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* contacts = options->addMenu(QStringLiteral("&Contacts"));
-    m_contactsAlert = add(contacts, "&Alert", "ContactsAlert");
-    m_contactsAlert->setCheckable(true);
-    m_contactsAlert->setChecked(true);
+    BuddyAlert = add(contacts, "&Alert", "BuddyAlert");
+    BuddyAlert->setCheckable(true);
+    BuddyAlert->setChecked(true);
     add(contacts, "&Add...", "ContactsAdd");
     add(contacts, "&Delete", "ContactsDelete");
     m_startWithWindows = add(options, "Start with &Windows", "StartwithWindows");
@@ -130,10 +159,17 @@ void Tfrm_Main::BuildControls()
     tb_Add = tool("tb_Add", "Add a Buddy", false, "toolbar_add");
     tools->addStretch();
 
-    TreeView = new QTreeWidget(client);
+    TreeView->setParent(client);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setGeometry(48, 40, 217, 321);
     TreeView->setHeaderHidden(true);
+    TreeView->setIndentation(19);
+    TreeView->SetItemHeight(16);
+    for (int i = 0; i < Pictures::IconBankCount; ++i)
+        IconBank.Add(Pictures::IconBankImage(i, 1.0));
+    TreeView->HTMLImages = &IconBank;
+    connect(tb_Sites, &QToolButton::clicked, this, &Tfrm_Main::tb_SitesClick);
+    connect(tb_Contact, &QToolButton::clicked, this, &Tfrm_Main::tb_ContactClick);
 
     Label1 = new QLabel(QStringLiteral("Enter the email address below"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -152,6 +188,111 @@ void Tfrm_Main::BuildControls()
     sb_Option->setText(QStringLiteral("Submit"));
     sb_Option->setAutoRaise(true);
     sb_Option->setGeometry(208, 376, 49, 30);
+    connect(sb_Option, &QToolButton::clicked, this, &Tfrm_Main::sb_OptionClick);
+    connect(edt_Email, &QLineEdit::returnPressed, this, &Tfrm_Main::sb_OptionClick);
+}
+
+void Tfrm_Main::BuildTreeMenu()
+{
+    TreeViewPopup = new QMenu(this);
+    TreeViewPopup->setObjectName(QStringLiteral("TreeViewPopup"));
+    auto item = [this](const char* caption, const char* name) {
+        QAction* action = TreeViewPopup->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    item("&Add Contact", "AddBuddy");
+    item("&Delete Contact", "DeleteBuddy");
+    item("&Send a Message...", "MessageBuddy");
+    auto move = [this](bool moved) {
+        if (moved)
+            TreeView->clearSelection();
+    };
+    connect(item("Move &Up", "MoveUp"), &QAction::triggered, this,
+            [this, move] { move(m_actions.MoveUpClick(SelectedNodeText())); });
+    connect(item("Move D&own", "MoveDown"), &QAction::triggered, this,
+            [this, move] { move(m_actions.MoveDownClick(SelectedNodeText())); });
+    connect(TreeViewPopup, &QMenu::aboutToShow, this, &Tfrm_Main::UpdateTreeMenu);
+}
+
+void Tfrm_Main::WireTree()
+{
+    // The menu opens from the mouse-down rule below, never from Qt's own context-menu event.
+    TreeView->setContextMenuPolicy(Qt::NoContextMenu);
+    TreeView->OnAnchorClick = [this](TMarkupTreeView&, QTreeWidgetItem*, const std::string& anchor) {
+        m_actions.TreeViewAnchorClick(anchor);
+    };
+    TreeView->OnCheckBoxClick = [this](TMarkupTreeView&, QTreeWidgetItem* node, bool ticked) {
+        m_actions.TreeViewCheckBoxClick(TMarkupTreeView::NodeText(node), ticked);
+    };
+    TreeView->OnMouseDown = [this](TMarkupTreeView& tree, Qt::MouseButton button, const QPoint& pos) {
+        const auto which = button == Qt::RightButton  ? SiteActions::MouseButton::Right
+                           : button == Qt::LeftButton ? SiteActions::MouseButton::Left
+                                                      : SiteActions::MouseButton::Middle;
+        SiteActions::TreeViewMouseDown(
+            which, [&tree, pos] { tree.PressLeftAt(pos); },
+            [this, &tree, pos] { TreeViewPopup->popup(tree.viewport()->mapToGlobal(pos)); });
+    };
+    m_actions.SetSettingsNotStored([this](const std::string& valueName) {
+        m_deps.dialogs.Error("Daubmate could not save your settings (" + valueName +
+                             ").\rYour change is shown but will be lost when Daubmate closes.");
+    });
+    m_tree.SetNickPresent([this](const std::string& nick) { return m_chat.IRC().Users.FindNick(nick) >= 0; });
+}
+
+void Tfrm_Main::WireChat()
+{
+    // Presence: while the contacts view shows, every join, part or quit redraws it.
+    auto presenceChanged = [this] {
+        if (!m_tree.SitesViewShown())
+            m_tree.RebuildTree(true);
+    };
+    m_chat.IRC().OnJoin = [presenceChanged](auto&&...) { presenceChanged(); };
+    m_chat.IRC().OnPart = [presenceChanged](auto&&...) { presenceChanged(); };
+    m_chat.IRC().OnQuit = [presenceChanged](auto&&...) { presenceChanged(); };
+}
+
+std::optional<std::string> Tfrm_Main::SelectedNodeText() const
+{
+    const QList<QTreeWidgetItem*> selected = TreeView->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return TMarkupTreeView::NodeText(selected.first());
+}
+
+void Tfrm_Main::UpdateTreeMenu()
+{
+    const TreeMenuState state = m_actions.UpdateTreeMenu(SelectedNodeText());
+    auto set = [this](const char* name, bool visible) {
+        QAction* action = TreeViewPopup->findChild<QAction*>(QString::fromLatin1(name));
+        action->setVisible(visible);
+        return action;
+    };
+    set("AddBuddy", state.AddBuddyVisible);
+    set("DeleteBuddy", state.DeleteBuddyVisible)->setText(Cp1252ToQString("&" + state.DeleteBuddyCaption));
+    QAction* message = set("MessageBuddy", state.MessageBuddyVisible);
+    message->setEnabled(state.MessageBuddyEnabled);
+    message->setText(Cp1252ToQString("&" + state.MessageBuddyCaption));
+    set("MoveUp", state.MoveUpVisible);
+    set("MoveDown", state.MoveDownVisible);
+}
+
+void Tfrm_Main::SyncToolbar()
+{
+    tb_Sites->setChecked(m_tree.SitesViewShown());
+    tb_Contact->setChecked(!m_tree.SitesViewShown());
+}
+
+void Tfrm_Main::tb_SitesClick()
+{
+    m_tree.tb_SitesClick();
+    SyncToolbar();
+}
+
+void Tfrm_Main::tb_ContactClick()
+{
+    m_tree.tb_ContactClick();
+    SyncToolbar();
 }
 
 void Tfrm_Main::BuildTrayIcon()
@@ -165,9 +306,9 @@ void Tfrm_Main::BuildTrayIcon()
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    item("Alert &History", "AlertHistoryPopUp");
+    connect(item("Alert &History", "AlertHistoryPopUp"), &QAction::triggered, this, &Tfrm_Main::AlertHistoryClick);
     connect(item("&Show/Hide", "Show1"), &QAction::triggered, this, &Tfrm_Main::TrayIconDblClick);
-    item("&Update", "Update2");
+    connect(item("&Update", "Update2"), &QAction::triggered, this, &Tfrm_Main::GeneralTimerTimer);
     TrayPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
     connect(item("E&xit", "Exit2"), &QAction::triggered, this, &Tfrm_Main::Exit2Click);
     m_trayIcon->SetPopupMenu(TrayPopup);
@@ -195,19 +336,117 @@ void Tfrm_Main::FormCreate()
     if (!SkinObj.Active())
         SkinObj.Activate(*this);
 
-    // The start-up window and the sites view join here as they are built.
+    if (m_deps.runStartup)
+        m_deps.runStartup(*this);
+    else
+        RunStartupWindow();
+
+    // A fatal start-up error has already asked the application to end; nothing more to set up.
+    if (m_tag == ShutdownMarker)
+        return;
     m_tag = 0;
     m_startWithWindows->setChecked(StartupShortcut().ShortcutExists());
+    tb_SitesClick();
+}
+
+AccountServices Tfrm_Main::Accounts()
+{
+    return {m_deps.pages,
+            m_deps.dialogs,
+            m_session,
+            [this](const std::string& user, const std::string& password) {
+                return WriteStoredLogin(m_deps.settings, user, password);
+            },
+            m_clientVersion,
+            [] { return GetMacAddress(); }};
+}
+
+void Tfrm_Main::RunStartupWindow()
+{
+    StartupSteps steps;
+    steps.ReadStoredLogin = [this] { return ReadStoredLogin(m_deps.settings); };
+    steps.RunUpdate = MakeUpdateStep(m_deps.pages.UpdateControlFileUrl(), m_deps.dialogs);
+    steps.LoadSites = [this] { return m_directory.ReadDirectory(m_deps.pages.FetchSites()); };
+    steps.LoadSitesOrder = [this] { m_directory.LoadSitesOrder(); };
+    steps.LoadAlertState = [this] { m_directory.LoadAlertState(); };
+    steps.Login = [this](const std::string& user, const std::string& password, const std::string& version,
+                         const std::string& mac) { return m_deps.pages.Login(user, password, version, mac); };
+    steps.MacAddress = [] { return GetMacAddress(); };
+    steps.SetCaption = [this](const std::string& caption) { setWindowTitle(Cp1252ToQString(caption)); };
+    steps.LoadContacts = [this] {
+        BuddyAlert->setChecked(LoadContacts(m_settingsValues, m_contactList));
+        return true;
+    };
+    steps.StartChat = [this] {
+        m_chat.StartChat(m_session.IRCServer, m_session.IRCPort, m_session.IRCPassword, m_session.UserName,
+                         m_session.UserId);
+    };
+    steps.DownloadLogos = [this](const StartupLogoProgress& progress) {
+        DownloadLogos(m_directory.Sites, m_deps.pages.AttentionPictureUrl(), m_deps.appFolder, progress);
+        return true;
+    };
+    steps.FinishStartup = [this] { FinishStartup(); };
+    steps.CloseSession = [this](bool terminate) { CloseSession(terminate); };
+    Tfrm_Splash splash(std::move(steps), m_deps.dialogs, m_session, m_clientVersion, m_deps.executablePath, this);
+    splash.UseNewUserDialog(Accounts(), [this](bool terminate) { CloseSession(terminate); });
+    splash.exec();
 }
 
 void Tfrm_Main::FinishStartup()
 {
+    // After a fatal start-up error the run is ending: no tree, no poll.
+    if (m_tag == ShutdownMarker)
+        return;
+    m_tree.RebuildTree(true);
     m_generalTimer.start();
 }
 
 void Tfrm_Main::GeneralTimerTimer()
 {
-    // The one-minute poll is wired here by the alerts subsystem.
+    m_generalTimer.stop();
+    ++m_updateCounter;
+    // The alert and message polls join here; the chat keep-alive goes out after them.
+    m_chat.KeepAlive();
+    if (m_tag != ShutdownMarker)
+        m_generalTimer.start();
+}
+
+void Tfrm_Main::AlertHistoryClick()
+{
+    m_deps.browser.Open(m_deps.pages.AlertHistoryPageUrl());
+}
+
+void Tfrm_Main::PasswordChangeClick()
+{
+    Tfrm_Password dialog(Accounts(), this);
+    dialog.exec();
+}
+
+void Tfrm_Main::UserChangeClick()
+{
+    TchgUserForm dialog(Accounts(), this);
+    dialog.exec();
+}
+
+void Tfrm_Main::ReferaFriendClick()
+{
+    Tfrm_Refer dialog(Accounts(), this);
+    dialog.SetEmail("");
+    dialog.exec();
+}
+
+void Tfrm_Main::sb_OptionClick()
+{
+    SubmitEmailBox(QStringToCp1252(edt_Email->text()), m_deps.dialogs, [this](const std::string& email) {
+        Tfrm_Refer dialog(Accounts(), this);
+        dialog.SetEmail(email);
+        dialog.exec();
+    });
+}
+
+void Tfrm_Main::ReconnectClick()
+{
+    m_chat.ReconnectClick();
 }
 
 void Tfrm_Main::CloseSession(bool terminate)
@@ -219,6 +458,11 @@ void Tfrm_Main::CloseSession(bool terminate)
     }
     m_generalTimer.stop();
     m_tag = ShutdownMarker;
+    m_chat.QuitAtExit();
+    try {
+        m_contactList.clear();
+    } catch (...) {
+    }
     if (terminate)
         m_deps.terminate();
 }
@@ -289,15 +533,15 @@ void Tfrm_Main::About1Click()
     AboutFacts facts;
     facts.clientVersion = m_clientVersion;
     facts.startupTime = QStringToCp1252(QLocale::system().toString(m_startupTime, QLocale::ShortFormat));
-    facts.updateCounter = UpdateCounter();
+    facts.updateCounter = m_updateCounter;
     facts.intervalMs = m_generalTimer.interval();
-    facts.chatConnected = ChatConnected();
+    facts.chatConnected = m_chat.ChatServerStatus() == "Connected";
     m_deps.dialogs.Information(AboutText(facts));
 }
 
 void Tfrm_Main::DaubmateHelpClick()
 {
-    m_deps.opener.Open(EncodeQueryString("http://" + m_deps.serviceHost + "/help"));
+    m_deps.opener.Open(EncodeQueryString(m_deps.pages.HelpPageUrl()));
 }
 
 void Tfrm_Main::closeEvent(QCloseEvent* event)

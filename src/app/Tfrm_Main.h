@@ -1,14 +1,27 @@
 #pragma once
 #include "app/FormSkin.h"
+#include "app/MarkupTreeTarget.h"
+#include "app/SettingsStoreValues.h"
 #include "app/TmShortcut.h"
 #include "app/VersionInfo.h"
+#include "chat/ChatSession.h"
+#include "markup/QtImageList.h"
+#include "service/TDaubmate.h"
+#include "sites/SiteActions.h"
+#include "sites/SiteDirectory.h"
+#include "sites/SiteTree.h"
+#include "sites/TContacts.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+struct AccountServices;
+class BrowserWindowOpener;
 class Dialogs;
 class DesktopOpener;
 class QAction;
@@ -16,12 +29,16 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
-class QTreeWidget;
+class ServicePages;
+class SettingsStore;
 class SingleInstance;
+class TMarkupTreeView;
 class TrayIcon;
 
 // The value of the shutdown marker once CloseSession has begun.
 inline constexpr int ShutdownMarker = 999;
+
+class Tfrm_Main;
 
 // What the main window needs from outside; tests pass their own.
 struct MainWindowDeps
@@ -30,13 +47,18 @@ struct MainWindowDeps
     SingleInstance& instance;
     // The executable whose version note gives ClientVersion.
     std::string executablePath;
-    // Ends the application once its event loop runs.
+    // Ends the application: at once when its event loop runs, else as soon as it would start.
     std::function<void()> terminate;
     DesktopOpener& opener;
+    BrowserWindowOpener& browser;
+    SettingsStore& settings;
+    const ServicePages& pages;
     // Where "Start with Windows" keeps its autostart entry.
     ShortcutFolders shortcutFolders;
-    // host[:port] of the web service, for the help page.
-    std::string serviceHost;
+    // The per-user folder of downloaded logos, the only folder markup pictures come from.
+    std::string appFolder;
+    // Runs the start-up window; empty for the real one (tests run their own steps).
+    std::function<void(Tfrm_Main&)> runStartup;
 };
 
 // The main window: owns what lives for the whole run and wires the subsystems together.
@@ -63,8 +85,15 @@ public:
     ::TrayIcon& TrayIcon() const { return *m_trayIcon; }
     QAction* Stealthoffice1() const { return m_stealth; }
     QAction* StartwithWindows() const { return m_startWithWindows; }
+    TMarkupTreeView& Tree() const { return *TreeView; }
+    TDaubmate& Session() { return m_session; }
+    SiteDirectory& Directory() { return m_directory; }
+    SiteTree& MainTree() { return m_tree; }
+    ChatSession& Chat() { return m_chat; }
+    std::vector<TContacts>& ContactList() { return m_contactList; }
     // Whether minimising sends the window to the tray instead of the taskbar.
     bool MinimizeToTray() const;
+
     // Restores the window, shows it and brings it forward.
     void ShowMainForm();
     // Hides the window and its taskbar button.
@@ -73,9 +102,20 @@ public:
     void StartwithWindowsClick();
     void About1Click();
     void DaubmateHelpClick();
-    // The About box's facts that other subsystems own.
-    std::function<int()> UpdateCounter = [] { return 0; };
-    std::function<bool()> ChatConnected = [] { return false; };
+    void AlertHistoryClick();
+    void PasswordChangeClick();
+    void ReferaFriendClick();
+    void UserChangeClick();
+    void ReconnectClick();
+    void sb_OptionClick();
+    void tb_SitesClick();
+    void tb_ContactClick();
+    // The context menu's items for the selected node, as the menu shows them when it opens.
+    void UpdateTreeMenu();
+
+    // The real start-up window with its steps; what FormCreate runs unless told otherwise.
+    void RunStartupWindow();
+    AccountServices Accounts();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,9 +125,14 @@ private:
     void BuildMenus();
     void BuildControls();
     void BuildTrayIcon();
+    void BuildTreeMenu();
+    void WireTree();
+    void WireChat();
     void ExitAppClick() { ConfirmExit(); }
     void Exit2Click() { ConfirmExit(); }
     void GeneralTimerTimer();
+    void SyncToolbar();
+    std::optional<std::string> SelectedNodeText() const;
     TmShortcut StartupShortcut() const;
 
     MainWindowDeps m_deps;
@@ -95,21 +140,35 @@ private:
     std::string m_clientVersion;
     QDateTime m_startupTime;
     QTimer m_generalTimer;
+    int m_updateCounter = 0;
     FormSkin SkinObj;
+
+    TDaubmate m_session;
+    SettingsStoreValues m_settingsValues;
+    SiteDirectory m_directory;
+    std::vector<TContacts> m_contactList;
+    QtImageList IconBank;
 
     ::TrayIcon* m_trayIcon = nullptr;
     QMenu* TrayPopup = nullptr;
+    QMenu* TreeViewPopup = nullptr;
     QAction* m_stealth = nullptr;
     QAction* m_startWithWindows = nullptr;
-    QAction* m_contactsAlert = nullptr;
+    QAction* BuddyAlert = nullptr;
 
     QLabel* header_img = nullptr;
     QWidget* ToolBar1 = nullptr;
     QToolButton* tb_Sites = nullptr;
     QToolButton* tb_Contact = nullptr;
     QToolButton* tb_Add = nullptr;
-    QTreeWidget* TreeView = nullptr;
+    TMarkupTreeView* TreeView = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* edt_Email = nullptr;
     QToolButton* sb_Option = nullptr;
+
+    // Built on the controls above, so they come last.
+    MarkupTreeTarget m_treeTarget;
+    SiteTree m_tree;
+    SiteActions m_actions;
+    ChatSession m_chat;
 };

@@ -1,11 +1,15 @@
-#include "BuildConfig.h"
 #include "app/SessionEndWatcher.h"
+#include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
 #include "platform/DesktopOpener.h"
 #include "platform/QtDialogs.h"
+#include "service/ServicePages.h"
+#include "sites/BrowserModuleOpener.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 int main(int argc, char* argv[])
 {
@@ -18,15 +22,40 @@ int main(int argc, char* argv[])
     // The client lives in the tray: a hidden main window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Logos are downloaded at every start; they live in the user's data folder, which the
+    // program's own folder (often read-only) cannot be.
+    const QString appFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(appFolder);
+
     QtDialogs dialogs;
     QtDesktopOpener opener;
+    BrowserModuleOpener browser;
+    SettingsStore settings = SettingsStore::ForCurrentUser();
+    const ServicePages pages;
     SingleInstance instance;
-    Tfrm_Main mainWindow({dialogs, instance, OwnExecutablePath(),
-                          [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
-                          opener, ShortcutFolders::ForCurrentUser(), BuildConfig::ServiceHost});
+    // A request to end made before the event loop runs (a second instance, a fatal start-up
+    // error) must not be lost: exec() is then never entered.
+    bool terminated = false;
+    auto terminate = [&terminated] {
+        terminated = true;
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    Tfrm_Main mainWindow({dialogs,
+                          instance,
+                          OwnExecutablePath(),
+                          terminate,
+                          opener,
+                          browser,
+                          settings,
+                          pages,
+                          ShortcutFolders::ForCurrentUser(),
+                          appFolder.toStdString(),
+                          {}});
     SessionEndWatcher sessionEnd;
     QObject::connect(&sessionEnd, &SessionEndWatcher::SessionEnding, &mainWindow, &Tfrm_Main::WMQueryEndSession);
 
     mainWindow.FormCreate();
+    if (terminated)
+        return 0;
     return app.exec();
 }

@@ -1,8 +1,11 @@
+#include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
 #include "app/TrayIcon.h"
-#include "platform/RecordingDesktopOpener.h"
 #include "platform/ScriptedDialogs.h"
+#include "service/ServicePages.h"
+#include "support/RawTcpServer.h"
+#include "support/RecordingOpeners.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -22,10 +25,16 @@ QString UniqueKey()
 struct MainWindowFixture : ::testing::Test
 {
     ScriptedDialogs dialogs;
-    RecordingDesktopOpener opener;
+    RecordingDesktop opener;
+    RecordingBrowser browser;
     TempDir home;
+    SettingsStore settings{home.File("Daubmate.conf")};
+    // Nothing listens there: the window's own requests fail quietly.
+    ServicePages pages = ServicePages::ForHost("127.0.0.1:" + std::to_string(UnusedLoopbackPort()));
     SingleInstance instance{UniqueKey()};
     int terminations = 0;
+    // The start-up window's place: these tests start from an empty directory.
+    std::function<void(Tfrm_Main&)> startup = [](Tfrm_Main& w) { w.FinishStartup(); };
     MainWindowDeps Deps(SingleInstance& which)
     {
         return {dialogs,
@@ -33,8 +42,12 @@ struct MainWindowFixture : ::testing::Test
                 DAUBMATE_BIN_DIR "/daubmate",
                 [this] { ++terminations; },
                 opener,
+                browser,
+                settings,
+                pages,
                 {home.File("Desktop"), home.File("applications"), home.File("autostart")},
-                "127.0.0.1:8080"};
+                home.Path(),
+                [this](Tfrm_Main& w) { startup(w); }};
     }
     Tfrm_Main window{Deps(instance)};
 };
@@ -47,10 +60,8 @@ TEST_F(MainWindowFixture, FirstInstanceStartsHiddenWithVersion)
     EXPECT_EQ(window.windowTitle(), "Daubmate");
     EXPECT_EQ(window.Tag(), 0);
     EXPECT_NE(window.ClientVersion(), "0.0.0.0");
-    EXPECT_FALSE(window.GeneralTimer().isActive());
+    EXPECT_TRUE(window.GeneralTimer().isActive()); // started by the end of start-up
     EXPECT_EQ(window.GeneralTimer().interval(), 60000);
-    window.FinishStartup();
-    EXPECT_TRUE(window.GeneralTimer().isActive());
 }
 
 TEST_F(MainWindowFixture, MenuCaptionsInOrder)
@@ -173,7 +184,6 @@ TEST_F(MainWindowFixture, StartWithDesktopCreatesDetectsAndRemovesTheAutostartEn
 TEST_F(MainWindowFixture, AboutBoxAndHelp)
 {
     window.FormCreate();
-    window.ChatConnected = [] { return true; };
     window.findChild<QAction*>(QStringLiteral("About1"))->trigger();
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     const std::string& text = dialogs.Seen()[0].text;
@@ -182,9 +192,9 @@ TEST_F(MainWindowFixture, AboutBoxAndHelp)
         text.rfind("Daubmate" + std::string(60, ' ') + "\r\rVersion " + window.ClientVersion() + "\r\rStartup time: ",
                    0),
         0u);
-    EXPECT_NE(text.find("\rUpdate counter: 0 (Interval: 60 sec)\rChat Server Status: Connected"), std::string::npos);
+    EXPECT_NE(text.find("\rUpdate counter: 0 (Interval: 60 sec)\rChat Server Status: Disconnected"), std::string::npos);
 
     window.findChild<QAction*>(QStringLiteral("DaubmateHelp"))->trigger();
-    EXPECT_EQ(opener.opened, std::vector<std::string>{"http://127.0.0.1:8080/help"});
+    EXPECT_EQ(opener.opened, std::vector<std::string>{pages.HelpPageUrl()});
 }
 } // namespace

@@ -3,7 +3,7 @@
 #include "sites/SiteActions.h"
 
 #include "MemorySettings.h"
-#include "RecordingOpeners.h"
+#include "support/RecordingOpeners.h"
 #include "RecordingTree.h"
 #include "SiteFixtures.h"
 #include "service/ServicePages.h"

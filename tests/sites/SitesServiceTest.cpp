@@ -1,7 +1,7 @@
 // The sites against the real service: its directory read, shown and clicked, the clicks counted
 // at the service.
 #include "MemorySettings.h"
-#include "RecordingOpeners.h"
+#include "support/RecordingOpeners.h"
 #include "RecordingTree.h"
 #include "service/ServicePages.h"
 #include "sites/NodeTag.h"

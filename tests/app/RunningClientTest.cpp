@@ -1,0 +1,101 @@
+// The whole client against the real service: the start-up window runs its sequence, the main
+// window reaches its running state and the tree shows the service's directory.
+#include "app/SettingsStore.h"
+#include "app/SingleInstance.h"
+#include "app/Tfrm_Main.h"
+#include "markup/TMarkupTreeView.h"
+#include "platform/ScriptedDialogs.h"
+#include "service/ServicePages.h"
+#include "support/RawTcpServer.h"
+#include "support/RecordingOpeners.h"
+#include "support/ServerProcess.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+#include <QUuid>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+struct RunningClient : ::testing::Test
+{
+    ServerProcess server{DaubmateServerProgram()};
+    ScriptedDialogs dialogs;
+    RecordingDesktop opener;
+    RecordingBrowser browser;
+    TempDir home;
+    SettingsStore settings{home.File("Daubmate.conf")};
+    std::optional<ServicePages> pages;
+    SingleInstance instance{QStringLiteral("daubmate-test-") + QUuid::createUuid().toString(QUuid::Id128)};
+    int terminations = 0;
+
+    std::unique_ptr<Tfrm_Main> Start(const std::string& serviceHost)
+    {
+        pages = ServicePages::ForHost(serviceHost);
+        auto window = std::make_unique<Tfrm_Main>(
+            MainWindowDeps{dialogs,
+                           instance,
+                           DAUBMATE_BIN_DIR "/daubmate",
+                           [this] { ++terminations; },
+                           opener,
+                           browser,
+                           settings,
+                           *pages,
+                           {home.File("Desktop"), home.File("apps"), home.File("autostart")},
+                           home.Path(),
+                           {}});
+        window->FormCreate();
+        return window;
+    }
+
+    static std::vector<std::string> TopLevelTexts(TMarkupTreeView& tree)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            texts.push_back(tree.topLevelItem(i)->text(0).toStdString());
+        return texts;
+    }
+};
+
+TEST_F(RunningClient, StoredLogInReachesTheSiteTree)
+{
+    ASSERT_TRUE(server.Started()) << server.Error();
+    ASSERT_TRUE(WriteStoredLogin(settings, "demo", "demo123"));
+    auto window = Start(server.Host());
+
+    EXPECT_TRUE(dialogs.Seen().empty()) << dialogs.Seen()[0].text;
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(window->Tag(), 0);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Daubmate - demo");
+    EXPECT_TRUE(window->GeneralTimer().isActive());
+    EXPECT_FALSE(window->Directory().Sites.empty());
+    const auto sections = TopLevelTexts(window->Tree());
+    ASSERT_FALSE(sections.empty());
+    EXPECT_EQ(sections.front(), "Daubmate Recommends");
+    // Logos of the non-favourites were fetched into the per-user folder.
+    EXPECT_TRUE(std::filesystem::exists(home.File("mess-attention.gif")));
+
+    // The contacts view and back, through the toolbar.
+    window->findChild<QToolButton*>(QStringLiteral("tb_Contact"))->click();
+    EXPECT_EQ(TopLevelTexts(window->Tree()), std::vector<std::string>{"Contacts"});
+    window->findChild<QToolButton*>(QStringLiteral("tb_Sites"))->click();
+    EXPECT_EQ(TopLevelTexts(window->Tree()), sections);
+
+    dialogs.QueueAnswer(true);
+    window->ConfirmExit();
+    EXPECT_EQ(window->Tag(), ShutdownMarker);
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(RunningClient, ServiceDownEndsWithTheOffLineMessage)
+{
+    auto window = Start("127.0.0.1:" + std::to_string(UnusedLoopbackPort()));
+    ASSERT_FALSE(dialogs.Seen().empty());
+    EXPECT_EQ(dialogs.Seen().back().text, "FATAL ERROR: Daubmate system pages are off line.\rPlease, try again later.");
+    EXPECT_EQ(window->Tag(), ShutdownMarker);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(window->GeneralTimer().isActive());
+}
+} // namespace
