@@ -125,7 +125,9 @@ int RunServer(const std::vector<std::string>& args)
     const int boundPort = server.Bind(host, static_cast<int>(*port));
     if (boundPort < 0)
         return Fail("cannot listen on " + host + ":" + std::to_string(*port));
-    const std::string boundAddress = host + ":" + std::to_string(boundPort);
+    // An IPv6 address takes brackets in host:port form and in links.
+    const std::string hostPart = host.find(':') == std::string::npos ? host : "[" + host + "]";
+    const std::string boundAddress = hostPart + ":" + std::to_string(boundPort);
     pages.SetBoundAddress(boundAddress);
 
     if (seed)
