@@ -421,8 +421,9 @@ TEST_F(ServerTest, SystemMessagesAfterTheLastIdSeen)
     EXPECT_TRUE(list.Complete);
     EXPECT_TRUE(list.Messages.empty());
 
-    for (const std::string target : {"/sys/dmt_msg.jsp?lid=abc&uid=1", "/sys/dmt_msg.jsp?lid=1%3BDROP&uid=1",
-                                     "/sys/dmt_msg.jsp?lid=-2&uid=1", "/sys/dmt_msg.jsp?lid=1", "/sys/dmt_msg.jsp"}) {
+    for (const std::string target :
+         {"/sys/dmt_msg.jsp?lid=abc&uid=1", "/sys/dmt_msg.jsp?lid=1%3BDROP&uid=1", "/sys/dmt_msg.jsp?lid=-2&uid=1",
+          "/sys/dmt_msg.jsp?lid=1&uid=1%20OR%201%3D1", "/sys/dmt_msg.jsp?lid=1", "/sys/dmt_msg.jsp"}) {
         SCOPED_TRACE(target);
         EXPECT_TRUE(IsErrorAnswer(GetRaw(target)));
     }
@@ -449,6 +450,7 @@ TEST_F(ServerTest, ClicksAreRecorded)
         {"unknown message", m_pages.TrackMessage("99")},
         {"message id not a number", m_pages.TrackMessage("1 OR 1=1")},
         {"site missing", GetRaw("/sys/dmt_track.jsp?pos=1")},
+        {"sql in position", GetRaw("/sys/dmt_track.jsp?site=101&pos=1%20OR%201%3D1")},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -462,6 +464,8 @@ TEST_F(ServerTest, ClicksAreRecorded)
 TEST_F(ServerTest, InvitationsGoToTheOutboxOnly)
 {
     EXPECT_EQ(m_pages.SendInvitation("mary.ann@mail.example", "1", "Mary Ann", "John"), "ok");
+    const std::string bobby = "Robert'); DROP TABLE invitations;--";
+    EXPECT_EQ(m_pages.SendInvitation("bobby@mail.example", "2", bobby, "Mum \"quoted\""), "ok");
     for (const std::string& answer :
          {m_pages.SendInvitation("mary.ann@mail.example", "abc", "Mary Ann", "John"),
           m_pages.SendInvitation("mary.ann@mail.example", "999", "Mary Ann", "John"),
@@ -471,10 +475,12 @@ TEST_F(ServerTest, InvitationsGoToTheOutboxOnly)
         EXPECT_TRUE(IsErrorAnswer(answer)) << answer;
     }
     const auto outbox = AdminRows("outbox");
-    ASSERT_EQ(outbox.size(), 1u);
+    ASSERT_EQ(outbox.size(), 2u);
     EXPECT_EQ(outbox[0][1], "1");
     EXPECT_EQ(outbox[0][2], "mary.ann@mail.example");
     EXPECT_EQ(outbox[0][3], "Mary Ann");
+    EXPECT_EQ(outbox[1][3], bobby) << "kept as text, never run as SQL";
+    EXPECT_EQ(outbox[1][4], "Mum \"quoted\"");
 }
 
 TEST_F(ServerTest, BrowserPagesAndFilesStayInsideTheDataFolder)
