@@ -1,20 +1,32 @@
 #include "app/FormSkin.h"
 
+#include <QMenuBar>
 #include <QWidget>
 
 namespace {
-// Warm yellow and the product's deep blue, as the toolbar and the site names use them.
-constexpr char StyleSheet[] = R"(
-QMenuBar { background: #2C3A81; color: white; }
-QMenuBar::item:selected { background: #EFC652; color: #2C3A81; }
-QToolButton#sb_Option { color: #2C3A81; font-weight: bold; border: 1px solid #EFC652; border-radius: 3px; }
-QToolButton#sb_Option:hover { background: #EFC652; }
-QLabel#Label1 { color: #2C3A81; }
-)";
+// Warm yellow and the product's deep blue, as the toolbar and the site names use them. Each
+// sheet goes on its own control: a sheet on the whole window would restyle the tree too and
+// cost it its branch arrows.
+struct Skin
+{
+    const char* objectName;
+    const char* styleSheet;
+};
+constexpr Skin Skins[] = {
+    {"sb_Option", "QToolButton { color: #2C3A81; font-weight: bold; border: 1px solid #EFC652; border-radius: 3px; }"
+                  "QToolButton:hover { background: #EFC652; }"},
+    {"Label1", "QLabel { color: #2C3A81; }"},
+};
+constexpr char MenuBarSheet[] = "QMenuBar { background: #2C3A81; color: white; }"
+                                "QMenuBar::item:selected { background: #EFC652; color: #2C3A81; }";
 } // namespace
 
 void FormSkin::Activate(QWidget& window)
 {
-    window.setStyleSheet(QString::fromLatin1(StyleSheet));
+    for (const Skin& skin : Skins)
+        if (auto* control = window.findChild<QWidget*>(QString::fromLatin1(skin.objectName)))
+            control->setStyleSheet(QString::fromLatin1(skin.styleSheet));
+    if (auto* menuBar = window.findChild<QMenuBar*>())
+        menuBar->setStyleSheet(QString::fromLatin1(MenuBarSheet));
     m_active = true;
 }

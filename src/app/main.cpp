@@ -17,7 +17,6 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Daubmate"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Daubmate"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     // The client lives in the tray: a hidden main window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
