@@ -45,25 +45,17 @@ std::optional<AlertEntry> ReadAlert(pugi::xml_node item, std::string sponsorId)
 AlertList ReadAlertList(const std::string& answer, const std::function<bool(const std::string&)>& isKnownSite)
 {
     AlertList list;
-    pugi::xml_document document;
-    const pugi::xml_node root = AnswerXml::LoadRoot(document, answer);
-    const std::optional<int32_t> count = root ? AnswerXml::ItemCount(root) : std::nullopt;
-    if (!count)
-        return list;
-    pugi::xml_node item = root.first_child();
-    for (int32_t i = 0; i < *count; ++i, item = item.next_sibling()) {
-        if (!item)
-            return list;
+    list.Complete = AnswerXml::ReadItems(answer, [&](pugi::xml_node item) {
         std::optional<std::string> sponsorId = AnswerXml::ChildText(item, "sponsor_id");
         if (!sponsorId)
-            return list;
+            return false;
         if (isKnownSite && !isKnownSite(*sponsorId))
-            continue;
+            return true;
         std::optional<AlertEntry> alert = ReadAlert(item, std::move(*sponsorId));
         if (!alert)
-            return list;
+            return false;
         list.Alerts.push_back(std::move(*alert));
-    }
-    list.Complete = true;
+        return true;
+    });
     return list;
 }

@@ -145,4 +145,18 @@ std::string DecodeEntities(std::string_view text)
     return out;
 }
 
+bool ReadItems(const std::string& answer, const std::function<bool(pugi::xml_node item)>& readItem)
+{
+    pugi::xml_document document;
+    const pugi::xml_node root = LoadRoot(document, answer);
+    const std::optional<int32_t> count = root ? ItemCount(root) : std::nullopt;
+    if (!count)
+        return false;
+    pugi::xml_node item = root.first_child();
+    for (int32_t i = 0; i < *count; ++i, item = item.next_sibling())
+        if (!item || !readItem(item))
+            return false;
+    return true;
+}
+
 } // namespace AnswerXml

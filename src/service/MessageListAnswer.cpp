@@ -22,20 +22,12 @@ std::optional<MessageEntry> ReadMessage(pugi::xml_node item)
 MessageList ReadMessageList(const std::string& answer)
 {
     MessageList list;
-    pugi::xml_document document;
-    const pugi::xml_node root = AnswerXml::LoadRoot(document, answer);
-    const std::optional<int32_t> count = root ? AnswerXml::ItemCount(root) : std::nullopt;
-    if (!count)
-        return list;
-    pugi::xml_node item = root.first_child();
-    for (int32_t i = 0; i < *count; ++i, item = item.next_sibling()) {
-        if (!item)
-            return list;
+    list.Complete = AnswerXml::ReadItems(answer, [&list](pugi::xml_node item) {
         std::optional<MessageEntry> message = ReadMessage(item);
         if (!message)
-            return list;
+            return false;
         list.Messages.push_back(std::move(*message));
-    }
-    list.Complete = true;
+        return true;
+    });
     return list;
 }

@@ -1,25 +1,16 @@
 #include "service/UrlDecode.h"
 
-namespace {
-int HexDigit(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    return -1;
-}
+#include "service/Text.h"
 
+namespace {
 // The service's escapes may carry an assembler-style "H" suffix ("%4H" is byte 4); anything
 // that still does not read as hexadecimal is byte 0.
 char DecodePair(char first, char second)
 {
-    const int high = HexDigit(first);
+    const int high = HexDigitValue(first);
     if (second == 'H')
         return static_cast<char>(high < 0 ? 0 : high);
-    const int low = HexDigit(second);
+    const int low = HexDigitValue(second);
     if (high < 0 || low < 0)
         return 0;
     return static_cast<char>(high * 16 + low);

@@ -5,21 +5,13 @@
 UserList ReadUserList(const std::string& answer)
 {
     UserList list;
-    pugi::xml_document document;
-    const pugi::xml_node root = AnswerXml::LoadRoot(document, answer);
-    const std::optional<int32_t> count = root ? AnswerXml::ItemCount(root) : std::nullopt;
-    if (!count)
-        return list;
-    pugi::xml_node item = root.first_child();
-    for (int32_t i = 0; i < *count; ++i, item = item.next_sibling()) {
-        if (!item)
-            return list;
+    list.Complete = AnswerXml::ReadItems(answer, [&list](pugi::xml_node item) {
         auto userName = AnswerXml::ChildText(item, "username");
         auto id = AnswerXml::ChildText(item, "id");
         if (!userName || !id)
-            return list;
+            return false;
         list.Users.push_back({std::move(*userName), std::move(*id)});
-    }
-    list.Complete = true;
+        return true;
+    });
     return list;
 }
