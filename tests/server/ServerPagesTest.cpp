@@ -2,14 +2,18 @@
 #include "server/ServerPages.h"
 
 #include "server/AnswerText.h"
+#include "server/DemoSeed.h"
 #include "server/InputRules.h"
 #include "server/SqliteStorage.h"
 #include "server/XmlDocumentWriter.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <sqlite3.h>
+#include <sstream>
 
 namespace {
 constexpr int64_t Start = 1'800'000'000;
@@ -135,6 +139,50 @@ TEST_F(PagesTest, DirectoryLinksUseTheHostHeaderWhenItIsSane)
     EXPECT_EQ(imageUrl("svc.example:8080"), "http://svc.example:8080/sys/logo/101_logo.gif");
     EXPECT_EQ(imageUrl(""), "http://127.0.0.1:9/sys/logo/101_logo.gif");
     EXPECT_EQ(imageUrl("evil.example/\"><x"), "http://127.0.0.1:9/sys/logo/101_logo.gif");
+}
+
+TEST_F(PagesTest, SeedingTwiceKeepsOneCopy)
+{
+    std::ostringstream log;
+    EXPECT_FALSE(SeedDemo(m_storage, m_hasher, Start, "http://h/help", log)) << "sites exist already";
+    TempDir dir;
+    SqliteStorage fresh(dir.File("fresh.db"));
+    EXPECT_TRUE(SeedDemo(fresh, m_hasher, Start, "http://h/help", log));
+    EXPECT_FALSE(SeedDemo(fresh, m_hasher, Start + 60, "http://h/help", log));
+    EXPECT_EQ(fresh.CountSites(), 12);
+    EXPECT_EQ(fresh.CountUsers(), 2);
+    EXPECT_EQ(fresh.MessagesAfter(-1, Start, 50).size(), 1u);
+    EXPECT_EQ(fresh.CurrentAlerts(Start).size(), 7u);
+}
+
+TEST(DataFiles, ServedFromTheirFolderOnly)
+{
+    TempDir data;
+    std::filesystem::create_directories(data.File("update"));
+    std::filesystem::create_directories(data.File("logo"));
+    std::ofstream(data.File("update/Daubmate.INF")) << "[update]\nnewversion=1.0.0.2\n";
+    std::ofstream(data.File("update/client-1.0.0.2.bin"), std::ios::binary) << std::string("\x00\x01\xFF", 3);
+    std::ofstream(data.File("logo/101_logo.gif")) << "GIF89a";
+    std::ofstream(data.File("help.html")) << "<html>help</html>";
+    std::ofstream(data.File("secret.txt")) << "outside";
+    TempDir dbDir;
+    SqliteStorage storage(dbDir.File("d.db"));
+    const PasswordHasher hasher(PasswordHasher::Cost::Minimum);
+    ServerPages pages(storage, hasher, ServiceSettings{data.Path(), "", "6667", "", ""}, [] { return Start; });
+    auto get = [&](const std::string& path) { return pages.Handle({path, {}, "", "127.0.0.1"}); };
+
+    EXPECT_EQ(get("/sys/Daubmate.INF").body, "[update]\nnewversion=1.0.0.2\n");
+    EXPECT_EQ(get("/sys/update/client-1.0.0.2.bin").body, std::string("\x00\x01\xFF", 3));
+    EXPECT_EQ(get("/sys/logo/101_logo.gif").contentType, "image/gif");
+    EXPECT_EQ(get("/help").body, "<html>help</html>");
+    for (const std::string path :
+         {"/sys/update/../secret.txt", "/sys/logo/../secret.txt", "/sys/update/..", "/sys/update/", "/sys/logo/.hidden",
+          "/sys/update/sub/x", "/sys/update/%2e%2e", "/sys/logo/102_logo.gif", "/sys/secret.txt", "/secret.txt"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(get(path).status, 404);
+    }
+    ServerPages withoutData(storage, hasher, ServiceSettings{}, [] { return Start; });
+    EXPECT_EQ(withoutData.Handle({"/help", {}, "", "127.0.0.1"}).status, 404);
 }
 
 TEST(AnswerText, EscapesSurviveAnXmlParserAndTheClientDecoding)

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 // Seeding and binding take well under a second; the margin is for loaded machines.
@@ -23,7 +24,10 @@ ServerProcess::ServerProcess(std::string program, std::vector<std::string> extra
         return;
     }
     std::vector<std::string> args = {"--port", "0", "--host", "127.0.0.1", "--db", DatabasePath()};
-    args.insert(args.end(), {"--seed", "demo", "--hash-cost", "min", "--data-dir", DAUBMATE_SERVER_DATA_DIR});
+    args.insert(args.end(), {"--seed", "demo", "--hash-cost", "min"});
+    // The service's own data folder unless the caller brings another.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--data-dir") == extraArgs.end())
+        args.insert(args.end(), {"--data-dir", DAUBMATE_SERVER_DATA_DIR});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QString::fromStdString(m_program), ToArguments(args));
@@ -76,11 +80,30 @@ std::string ServerProcess::BaseUrl() const
 
 std::string ServerProcess::Admin(const std::vector<std::string>& args) const
 {
+    return RunAdmin(args).out;
+}
+
+ServerProcess::AdminResult ServerProcess::RunAdmin(const std::vector<std::string>& args) const
+{
     std::vector<std::string> all = {"admin", "--db", DatabasePath()};
     all.insert(all.end(), args.begin(), args.end());
     QProcess admin;
     admin.start(QString::fromStdString(m_program), ToArguments(all));
     if (!admin.waitForFinished(StartTimeoutMs))
         return {};
-    return admin.readAllStandardOutput().toStdString();
+    return {admin.exitStatus() == QProcess::NormalExit ? admin.exitCode() : -1,
+            admin.readAllStandardOutput().toStdString(), admin.readAllStandardError().toStdString()};
+}
+
+std::string ServerProcess::StopAndCollectOutput()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    m_exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    return m_process.readAllStandardOutput().toStdString() + m_process.readAllStandardError().toStdString();
 }

@@ -13,7 +13,8 @@
 class ServerProcess
 {
 public:
-    // program: the daubmate-server executable; extraArgs are appended to the command line.
+    // program: the daubmate-server executable; extraArgs are appended to the command line
+    // (a "--data-dir" among them replaces the service's own data folder).
     explicit ServerProcess(std::string program, std::vector<std::string> extraArgs = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -31,12 +32,27 @@ public:
     // Runs "daubmate-server admin --db <database> args..." and returns what it printed.
     std::string Admin(const std::vector<std::string>& args) const;
 
+    struct AdminResult
+    {
+        int exitCode = -1;
+        std::string out;
+        std::string err;
+    };
+    // The same, with the exit code and the error output.
+    AdminResult RunAdmin(const std::vector<std::string>& args) const;
+
+    // Stops the server and returns everything it wrote after its address line, stdout then
+    // stderr; ExitCode() then tells how it ended (0 for a clean stop).
+    std::string StopAndCollectOutput();
+    int ExitCode() const { return m_exitCode; }
+
 private:
     std::string m_program;
     TempDir m_folder;
     QProcess m_process;
     uint16_t m_port = 0;
     std::string m_error;
+    int m_exitCode = -1;
 };
 
 #ifdef DAUBMATE_BIN_DIR
