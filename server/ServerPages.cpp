@@ -293,6 +293,21 @@ PageResponse ServerPages::Invitation(const PageRequest& request)
 PageResponse ServerPages::Alerts()
 {
     const int64_t now = m_clock();
+    // Read before building: a change made meanwhile makes the kept answer look stale, never fresh.
+    const int64_t version = m_storage.DataVersion();
+    {
+        std::lock_guard lock(m_alertsMutex);
+        if (m_alerts.second == now && m_alerts.dataVersion == version)
+            return m_alerts.response;
+    }
+    PageResponse response = BuildAlerts(now);
+    std::lock_guard lock(m_alertsMutex);
+    m_alerts = {now, version, response};
+    return response;
+}
+
+PageResponse ServerPages::BuildAlerts(int64_t now)
+{
     // One item per site: every kind's current text (empty when none) and the longest lifetime left.
     struct SiteAlerts
     {

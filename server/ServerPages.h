@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,7 @@ private:
     PageResponse Contacts(const PageRequest& request);
     PageResponse Invitation(const PageRequest& request);
     PageResponse Alerts();
+    PageResponse BuildAlerts(int64_t now);
     PageResponse Messages(const PageRequest& request);
     PageResponse TrackClick(const PageRequest& request);
     PageResponse TrackMessage(const PageRequest& request);
@@ -49,4 +51,15 @@ private:
     const PasswordHasher& m_hasher;
     ServiceSettings m_settings;
     Clock m_clock;
+
+    // Every running client asks for the alert list each minute: the answer is kept for the
+    // rest of its second while the data stays the same.
+    struct KeptAnswer
+    {
+        int64_t second = -1;
+        int64_t dataVersion = -1;
+        PageResponse response;
+    };
+    std::mutex m_alertsMutex;
+    KeptAnswer m_alerts;
 };

@@ -51,6 +51,11 @@ void SqliteStatement::Run()
     }
 }
 
+void SqliteStatement::Reset()
+{
+    sqlite3_reset(m_statement);
+}
+
 int64_t SqliteStatement::Int64(int column) const
 {
     return sqlite3_column_int64(m_statement, column);

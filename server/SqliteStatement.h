@@ -25,6 +25,8 @@ public:
     bool Step();
     // Runs a statement that returns no rows.
     void Run();
+    // Makes the statement ready to run again (bindings stay).
+    void Reset();
 
     int64_t Int64(int column) const;
     std::string Text(int column) const;

@@ -119,6 +119,7 @@ SqliteStorage::SqliteStorage(const std::string& fileName)
         Execute("PRAGMA foreign_keys = ON");
         Execute("PRAGMA journal_mode = WAL");
         Migrate();
+        m_dataVersionQuery = std::make_unique<SqliteStatement>(m_db, "PRAGMA data_version");
     } catch (...) {
         sqlite3_close(m_db);
         throw;
@@ -127,6 +128,7 @@ SqliteStorage::SqliteStorage(const std::string& fileName)
 
 SqliteStorage::~SqliteStorage()
 {
+    m_dataVersionQuery.reset();
     sqlite3_close(m_db);
 }
 
@@ -186,6 +188,16 @@ void SqliteStorage::InTransaction(const std::function<void()>& work)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+int64_t SqliteStorage::DataVersion()
+{
+    // PRAGMA data_version moves with other connections' commits, the total change count with
+    // this connection's own; both only grow, so their sum changes whenever either does.
+    std::lock_guard lock(m_mutex);
+    m_dataVersionQuery->Reset();
+    const int64_t others = m_dataVersionQuery->Step() ? m_dataVersionQuery->Int64(0) : 0;
+    return others + sqlite3_total_changes(m_db);
 }
 
 int64_t SqliteStorage::Changes() const

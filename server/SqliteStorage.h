@@ -1,10 +1,12 @@
 #pragma once
 #include "server/Storage.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 struct sqlite3;
+class SqliteStatement;
 
 // The storage in one SQLite file. The schema is created on first open and brought up to date by
 // numbered migrations (PRAGMA user_version). One connection serves all threads, one call at a
@@ -22,6 +24,7 @@ public:
     int SchemaVersion();
 
     void InTransaction(const std::function<void()>& work) override;
+    int64_t DataVersion() override;
     std::optional<std::string> Meta(const std::string& key) override;
     void SetMeta(const std::string& key, const std::string& value) override;
 
@@ -67,6 +70,7 @@ private:
     int64_t CountOf(const char* sql);
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<SqliteStatement> m_dataVersionQuery; // asked on every alert poll
     std::recursive_mutex m_mutex;
     int m_transactionDepth = 0;
 };

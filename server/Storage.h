@@ -25,6 +25,11 @@ public:
     // Runs work as one transaction: all of its changes or none.
     virtual void InTransaction(const std::function<void()>& work) = 0;
 
+    // Changes whenever data changes, through this storage or any other user of the database
+    // (the admin commands run in their own process); answers built from the data can be kept
+    // while it stays the same.
+    virtual int64_t DataVersion() = 0;
+
     virtual std::optional<std::string> Meta(const std::string& key) = 0;
     virtual void SetMeta(const std::string& key, const std::string& value) = 0;
 

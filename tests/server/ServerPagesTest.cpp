@@ -91,6 +91,25 @@ TEST_F(PagesTest, AlertsLeaveWhenExpiredClearedReplacedOrTheirSiteIsRemoved)
     check({});
 }
 
+TEST_F(PagesTest, KeptAlertAnswerFollowsChangesWithinTheSameSecond)
+{
+    auto sites = [&] {
+        std::string seen;
+        for (pugi::xml_node item : Root(Get("/sys/dmt_alert.jsp")).children())
+            seen += std::string(item.child_value("sponsor_id")) + ":" + item.child_value("event") + " ";
+        return seen;
+    };
+    EXPECT_EQ(sites(), "");
+    m_storage.PublishAlert({0, "101", AlertKind::Event, "mine", "", Start, Start + 600});
+    EXPECT_EQ(sites(), "101:mine ");
+    // The admin commands write through a connection of their own.
+    SqliteStorage other(m_dir.File("pages.db"));
+    other.PublishAlert({0, "102", AlertKind::Event, "theirs", "", Start, Start + 600});
+    EXPECT_EQ(sites(), "101:mine 102:theirs ");
+    other.ClearAlert("101", AlertKind::Event, Start);
+    EXPECT_EQ(sites(), "102:theirs ");
+}
+
 TEST_F(PagesTest, MessagesAfterLastIdUntilTheyExpire)
 {
     m_storage.PostMessage({0, "one", "http://x.example/1", Start, Start + 60});
