@@ -361,7 +361,7 @@ AccountServices Tfrm_Main::Accounts()
             [] { return GetMacAddress(); }};
 }
 
-void Tfrm_Main::RunStartupWindow()
+StartupSteps Tfrm_Main::StartupStepsForRun()
 {
     StartupSteps steps;
     steps.ReadStoredLogin = [this] { return ReadStoredLogin(m_deps.settings); };
@@ -387,7 +387,12 @@ void Tfrm_Main::RunStartupWindow()
     };
     steps.FinishStartup = [this] { FinishStartup(); };
     steps.CloseSession = [this](bool terminate) { CloseSession(terminate); };
-    Tfrm_Splash splash(std::move(steps), m_deps.dialogs, m_session, m_clientVersion, m_deps.executablePath, this);
+    return steps;
+}
+
+void Tfrm_Main::RunStartupWindow()
+{
+    Tfrm_Splash splash(StartupStepsForRun(), m_deps.dialogs, m_session, m_clientVersion, m_deps.executablePath, this);
     splash.UseNewUserDialog(Accounts(), [this](bool terminate) { CloseSession(terminate); });
     splash.exec();
 }

@@ -2,6 +2,7 @@
 #include "app/FormSkin.h"
 #include "app/MarkupTreeTarget.h"
 #include "app/SettingsStoreValues.h"
+#include "app/StartupSteps.h"
 #include "app/TmShortcut.h"
 #include "app/VersionInfo.h"
 #include "chat/ChatSession.h"
@@ -113,7 +114,9 @@ public:
     // The context menu's items for the selected node, as the menu shows them when it opens.
     void UpdateTreeMenu();
 
-    // The real start-up window with its steps; what FormCreate runs unless told otherwise.
+    // The start-up sequence's outside steps, as this window carries them out.
+    StartupSteps StartupStepsForRun();
+    // The real start-up window with those steps; what FormCreate runs unless told otherwise.
     void RunStartupWindow();
     AccountServices Accounts();
 

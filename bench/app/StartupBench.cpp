@@ -1,0 +1,114 @@
+// Start-up to the running state against the real service with 200 sites and their logos: the
+// main window is created, logs in with a stored user, reads and orders the directory, fetches
+// every logo and builds its tree. The start-up window's fixed waits (the pause before the update
+// check and the close timer) are left out; everything else is the real code path.
+#include "app/SettingsStore.h"
+#include "app/SingleInstance.h"
+#include "app/StartupSequence.h"
+#include "app/StartupView.h"
+#include "app/Tfrm_Main.h"
+#include "platform/ScriptedDialogs.h"
+#include "service/ServicePages.h"
+#include "support/RecordingOpeners.h"
+#include "support/ServerProcess.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <memory>
+
+namespace {
+constexpr int SiteCount = 200;
+constexpr int DemoSiteCount = 12; // what the service seeds
+
+class NoView : public StartupView
+{
+public:
+    void SetVersionText(const std::string&) override {}
+    void SetStatusText(const std::string&) override {}
+    void SetProgress(int64_t, int64_t) override {}
+    void Repaint() override {}
+    void SetCloseTimerEnabled(bool) override {}
+};
+
+// A service with 200 sites, each with a logo of its own.
+struct Service
+{
+    TempDir data;
+    std::unique_ptr<ServerProcess> server;
+
+    Service()
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(data.File("logo"));
+        const fs::path logos = fs::path(DAUBMATE_SERVER_DATA_DIR) / "logo";
+        fs::copy(logos, data.File("logo"));
+        for (int i = 0; i < SiteCount - DemoSiteCount; ++i)
+            fs::copy_file(logos / "101_logo.gif", data.File("logo/b" + std::to_string(i) + "_logo.gif"));
+        server = std::make_unique<ServerProcess>(DAUBMATE_BIN_DIR "/daubmate-server",
+                                                 std::vector<std::string>{"--data-dir", data.Path()});
+        const char* positions[] = {"1", "5", "12", "99"};
+        for (int i = 0; i < SiteCount - DemoSiteCount; ++i)
+            server->Admin({"site-set", "--id", "b" + std::to_string(i), "--name", "Bench Bingo " + std::to_string(i),
+                           "--position", positions[i % 4], "--site-url", "https://bench.example/", "--register-url",
+                           "https://bench.example/register", "--description-url", "https://bench.example/about"});
+    }
+};
+
+void StartupToRunning(benchmark::State& state)
+{
+    static Service service;
+    if (!service.server->Started()) {
+        state.SkipWithError(service.server->Error().c_str());
+        return;
+    }
+    TempDir home;
+    ScriptedDialogs dialogs;
+    RecordingDesktop opener;
+    RecordingBrowser browser;
+    SettingsStore settings(home.File("Daubmate.conf"));
+    WriteStoredLogin(settings, "demo", "demo123");
+    const ServicePages pages = ServicePages::ForHost(service.server->Host());
+    size_t sites = 0;
+    for (auto _ : state) {
+        SingleInstance instance(QStringLiteral("daubmate-bench-") + QUuid::createUuid().toString(QUuid::Id128));
+        NoView view;
+        Tfrm_Main window(
+            {dialogs,
+             instance,
+             DAUBMATE_BIN_DIR "/daubmate",
+             [] {},
+             opener,
+             browser,
+             settings,
+             pages,
+             {home.File("Desktop"), home.File("apps"), home.File("autostart")},
+             home.Path(),
+             [&](Tfrm_Main& w) {
+                 StartupSteps steps = w.StartupStepsForRun();
+                 steps.Wait = [](std::chrono::milliseconds) {};
+                 StartupSequence(std::move(steps), view, dialogs, w.Session(), w.ClientVersion()).FormActivate();
+             }});
+        window.FormCreate();
+        sites = window.Directory().Sites.size();
+        if (window.Tag() != 0 || !dialogs.Seen().empty()) {
+            state.SkipWithError("start-up did not reach the running state");
+            return;
+        }
+    }
+    state.counters["sites"] = static_cast<double>(sites);
+}
+BENCHMARK(StartupToRunning)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
