@@ -3,7 +3,6 @@
 #include "sites/SiteActions.h"
 
 #include "MemorySettings.h"
-#include "support/RecordingOpeners.h"
 #include "RecordingTree.h"
 #include "SiteFixtures.h"
 #include "service/ServicePages.h"
@@ -11,6 +10,7 @@
 #include "sites/SiteDirectory.h"
 #include "sites/SiteTree.h"
 #include "support/RawTcpServer.h"
+#include "support/RecordingOpeners.h"
 
 #include <gtest/gtest.h>
 

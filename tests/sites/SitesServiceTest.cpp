@@ -1,13 +1,13 @@
 // The sites against the real service: its directory read, shown and clicked, the clicks counted
 // at the service.
 #include "MemorySettings.h"
-#include "support/RecordingOpeners.h"
 #include "RecordingTree.h"
 #include "service/ServicePages.h"
 #include "sites/NodeTag.h"
 #include "sites/SiteActions.h"
 #include "sites/SiteDirectory.h"
 #include "sites/SiteTree.h"
+#include "support/RecordingOpeners.h"
 #include "support/ServerProcess.h"
 
 #include <gtest/gtest.h>
