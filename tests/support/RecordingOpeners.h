@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// The desktop's browser, recorded instead of started.
-class RecordingDesktop : public DesktopOpener
+// An opener that records each address instead of opening it; onOpen runs while the address is
+// "open" (for the browser window, while its modal run lasts).
+template <class Opener> class RecordingOpener : public Opener
 {
 public:
     bool Open(const std::string& url) override
@@ -21,17 +22,7 @@ public:
     std::function<void()> onOpen;
 };
 
-// The browser window, recorded; onOpen runs while the "modal window" is open.
-class RecordingBrowser : public BrowserWindowOpener
-{
-public:
-    bool Open(const std::string& url) override
-    {
-        opened.push_back(url);
-        if (onOpen)
-            onOpen();
-        return true;
-    }
-    std::vector<std::string> opened;
-    std::function<void()> onOpen;
-};
+// The desktop's browser.
+using RecordingDesktop = RecordingOpener<DesktopOpener>;
+// The browser window.
+using RecordingBrowser = RecordingOpener<BrowserWindowOpener>;
