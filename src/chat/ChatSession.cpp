@@ -63,11 +63,16 @@ void ChatSession::ReconnectClick()
     m_irc.Users.Clear();
     try {
         if (m_irc.Connected()) {
-            m_irc.SendQuit(QuitMessage);
-            if (m_hooks.Wait)
-                m_hooks.Wait(1000);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            // A link that cannot take the quit line is dead: reopening it is the point, so its
+            // write error must not end the reconnect here.
+            try {
+                m_irc.SendQuit(QuitMessage);
+                if (m_hooks.Wait)
+                    m_hooks.Wait(1000);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            } catch (const IrcError&) {
+            }
         }
         try {
             m_irc.Disconnect(true);

@@ -442,7 +442,8 @@ void TIrcClient::ActPart(const TIrcUsers::Entry& sender, const IrcLine& line)
         }
         return;
     }
-    sender->Reason = LastParam(line);
+    // The reason follows the channel; a PART without one leaves no reason, not the channel name.
+    sender->Reason = Param(line, 1);
     if (channel)
         channel->RemoveName(sender->Nick);
     if (OnPart)

@@ -7,6 +7,7 @@
 #include "support/RawTcpServer.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -158,16 +159,38 @@ TEST_F(ChatSessionTest, KeepAliveIsSentVerbatimAndStopsAfterTheServerLeft)
 
 TEST_F(ChatSessionTest, FailedKeepAliveWriteReconnects)
 {
+    struct Row
+    {
+        const char* name;
+        // The prefix of the lines the broken link refuses.
+        const char* refused;
+        std::vector<int> waits;
+    };
+    const Row rows[] = {
+        // The broken link still counts as open, so it is quit first.
+        {"only the keep-alive is refused", "/ping", {1000}},
+        // A dead link refuses the quit line as well; it must still be reopened.
+        {"every line is refused", "", {}},
+    };
     Start();
-    m_session.IRC().ConnectToSink([](const std::string& bytes) {
-        if (bytes.starts_with("/ping"))
-            throw IrcError("Socket Error # 32");
-    });
-    m_peer.ClearReceived();
-    m_session.KeepAlive();
-    ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == 2; }));
-    EXPECT_TRUE(WaitReceived(Registration("pw") + "JOIN #daubmate\r\n\r\n"));
-    EXPECT_EQ(m_waits, std::vector<int>{1000}) << "the broken link still counted as open, so it was quit first";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int accepted = m_peer.Accepted();
+        m_waits.clear();
+        const std::string refused = row.refused;
+        auto broken = std::make_shared<bool>(false);
+        m_session.IRC().ConnectToSink([refused, broken](const std::string& bytes) {
+            if (*broken && bytes.starts_with(refused))
+                throw IrcError("Socket Error # 32");
+        });
+        *broken = true;
+        m_peer.ClearReceived();
+        m_session.KeepAlive();
+        ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == accepted + 1; }));
+        EXPECT_TRUE(WaitReceived(Registration("pw") + "JOIN #daubmate\r\n\r\n"));
+        EXPECT_EQ(m_waits, row.waits);
+        EXPECT_EQ(m_session.ChatServerStatus(), "Connected");
+    }
 }
 
 TEST_F(ChatSessionTest, ReconnectQuitsWaitsAndStartsAgain)

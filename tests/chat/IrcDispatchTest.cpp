@@ -319,6 +319,33 @@ TEST_F(IrcDispatchTest, HandlerThatReconnectsStopsTheRestOfTheLine)
     EXPECT_EQ(m_irc.GetState(), TIrcClient::State::LoggingOn);
 }
 
+TEST_F(IrcDispatchTest, PartAndQuitKeepTheReasonGiven)
+{
+    struct Row
+    {
+        const char* name;
+        const char* line;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"part with reason", ":k_8!~k@h PART #daubmate :see you later", "see you later"},
+        {"part without reason", ":k_8!~k@h PART #daubmate", ""},
+        {"part with a one-word reason", ":k_8!~k@h PART #daubmate bye", "bye"},
+        {"quit with reason", ":k_8!~k@h QUIT :Ping timeout", "Ping timeout"},
+        {"quit without reason", ":k_8!~k@h QUIT", ""},
+    };
+    std::string seen;
+    m_irc.OnPart = [&](const TIrcUser& user, const TIrcChannel*) { seen = user.Reason; };
+    m_irc.OnQuit = [&](const TIrcUser& user) { seen = user.Reason; };
+    m_irc.DispatchLine(":me_1!~u@h JOIN #daubmate");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        seen = "(none)";
+        m_irc.DispatchLine(row.line);
+        EXPECT_EQ(seen, row.reason);
+    }
+}
+
 TEST_F(IrcDispatchTest, OwnNickAndPartChangeOnlyOwnState)
 {
     m_irc.DispatchLine(":me_1!~u@h JOIN #daubmate");

@@ -43,11 +43,15 @@ protected:
 
 TEST_F(IrcSocketTest, RegistersWithAndWithoutPassword)
 {
+    int connections = 0;
     for (const std::string password : {"s3cret-Pw", ""}) {
         SCOPED_TRACE(password.empty() ? "without password" : "with password");
         m_irc.Password = password;
         m_irc.Connect();
         EXPECT_EQ(m_irc.GetState(), TIrcClient::State::LoggingOn);
+        // Until the peer takes up the new connection it still shows the old one's bytes.
+        ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == connections + 1; }));
+        ++connections;
         ExpectReceived(Registration(password));
         m_irc.Disconnect(true);
         ASSERT_TRUE(SpinUntil([&] { return m_peer.ClientClosed(); }));
