@@ -863,10 +863,13 @@ bool Engine::ApplyImage(PassMode mode, std::string_view tag, const std::string& 
     const MarkupPicture* picture = ResolvePicture(source, &width, &height);
     if (!picture)
         return true; // nothing to draw, no room taken
+    // List images and shell icons keep the size of their list; only pictures can be stretched.
+    const bool stretchable =
+        !StartsWithNoCase(source, "IDX:") && !StartsWithNoCase(source, "SSYS:") && !StartsWithNoCase(source, "LSYS:");
     // Bounded so that scaling stays within int whatever a text asks for.
     const int givenWidth = std::min(LeadingNumber(SpanText(upper, FindAttr(upper, "WIDTH"))), MaxImageSide);
     const int givenHeight = std::min(LeadingNumber(SpanText(upper, FindAttr(upper, "HEIGHT"))), MaxImageSide);
-    if (givenWidth >= 1 && givenHeight >= 1) {
+    if (stretchable && givenWidth >= 1 && givenHeight >= 1) {
         width = givenWidth;
         height = givenHeight;
     }
