@@ -113,8 +113,12 @@ void ChatSession::IRCError(const TIrcUser*, const std::string& numeric, const st
     if (numeric != "433" && numeric != "451")
         return;
     try {
-        if (m_irc.Connected())
-            m_irc.SendQuit(QuitMessage);
+        // A quit line the link cannot take still leaves nobody on-line: the chat is over either way.
+        try {
+            if (m_irc.Connected())
+                m_irc.SendQuit(QuitMessage);
+        } catch (const IrcError&) {
+        }
         m_irc.Users.Clear();
         RebuildContactsView();
     } catch (const std::exception&) {

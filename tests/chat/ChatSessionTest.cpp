@@ -143,6 +143,36 @@ TEST_F(ChatSessionTest, NotRegisteredQuitsAndOtherErrorsChangeNothing)
     EXPECT_EQ(m_rebuilds, 1);
 }
 
+TEST_F(ChatSessionTest, RefusedRegistrationDropsEveryoneEvenWhenTheQuitCannotBeSent)
+{
+    struct Row
+    {
+        const char* name;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"nick in use", ":srv 433 * player7_1234 :Nickname already in use"},
+        {"not registered", ":srv 451 player7_1234 :You have not registered"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TIrcClient& irc = m_session.IRC();
+        irc.Nick = "player7_1234";
+        irc.ConnectToSink([](const std::string& bytes) {
+            if (bytes.starts_with("QUIT"))
+                throw IrcError("Socket Error # 32");
+        });
+        irc.DispatchLine(":player7_1234!~u@h JOIN :#daubmate");
+        irc.DispatchLine(":srv 353 player7_1234 = #daubmate :@player7_1234 kim_88");
+        ASSERT_GE(irc.Users.FindNick("kim_88"), 0);
+        m_rebuilds = 0;
+        irc.DispatchLine(row.line);
+        EXPECT_EQ(irc.Users.Count(), 0);
+        EXPECT_EQ(m_rebuilds, 1);
+        irc.Disconnect(true);
+    }
+}
+
 TEST_F(ChatSessionTest, KeepAliveIsSentVerbatimAndStopsAfterTheServerLeft)
 {
     Start();
