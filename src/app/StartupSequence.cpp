@@ -38,9 +38,9 @@ StartupOutcome StartupSequence::FormActivate()
     // After a successful new-user dialog the sequence starts over with the new log-in; the
     // last steps then run once, for the run that got through.
     StartupOutcome outcome = StartupOutcome::Running;
-    RunEnd end = RunEnd::RunAgain;
+    RunEnd end = RunOnce(outcome, true);
     while (end == RunEnd::RunAgain)
-        end = RunOnce(outcome);
+        end = RunOnce(outcome, false);
     if (end == RunEnd::Stop)
         return outcome;
     m_steps.FinishStartup();
@@ -50,11 +50,15 @@ StartupOutcome StartupSequence::FormActivate()
     return outcome;
 }
 
-StartupSequence::RunEnd StartupSequence::RunOnce(StartupOutcome& outcome)
+StartupSequence::RunEnd StartupSequence::RunOnce(StartupOutcome& outcome, bool readStoredLogin)
 {
     m_view.SetCloseTimerEnabled(false);
     m_updateDownloaded = false;
-    ReadStoredLogin();
+    // After the new-user dialog the session holds the log-in exactly as typed. The stored copy
+    // loses blanks at its ends and everything from a ";" on, and logging in with it would only
+    // refuse the user and open the dialog again, for ever.
+    if (readStoredLogin)
+        ReadStoredLogin();
     m_view.SetVersionText("Version " + MajorMinor(m_clientVersion));
     m_view.SetStatusText("Searching for new version...");
     m_view.Repaint();

@@ -27,7 +27,8 @@ public:
     StartupSequence(StartupSteps steps, StartupView& view, Dialogs& dialogs, TDaubmate& session,
                     std::string clientVersion);
 
-    // Runs the whole sequence, again from the start after each successful new-user dialog.
+    // Runs the whole sequence, again from the start after each successful new-user dialog (then
+    // with the log-in the dialog put into the session).
     // The close timer is enabled when the start-up window should close on its own; when it
     // is not, the window's modal run should end at once.
     StartupOutcome FormActivate();
@@ -51,7 +52,7 @@ private:
         RunAgain, // the new-user dialog ended with OK
         Stop      // nothing more runs
     };
-    RunEnd RunOnce(StartupOutcome& outcome);
+    RunEnd RunOnce(StartupOutcome& outcome, bool readStoredLogin);
     void ReadStoredLogin();
     // Log-in answer to running state; false when something failed on the way.
     bool LoggedIn();

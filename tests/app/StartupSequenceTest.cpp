@@ -218,6 +218,39 @@ TEST(StartupSequence, StoredLogInWithoutPasswordCountsAsNone)
     EXPECT_EQ(logins, (std::vector<std::pair<std::string, std::string>>{{"", ""}}));
 }
 
+// The stored copy of a log-in keeps neither blanks at its ends nor anything after a ";"; the run
+// after the new-user dialog logs in with what the user typed.
+TEST(StartupSequence, RunAfterTheNewUserDialogLogsInAsTyped)
+{
+    StartupHarness harness("http://127.0.0.1:1/sys/", "127.0.0.1:1");
+    harness.steps.RunUpdate = [](const UpdateFileProgress&) { return UpdateOutcome::NoChange; };
+    harness.steps.LoadSites = [] { return true; };
+    harness.steps.DownloadLogos = [](const StartupLogoProgress&) { return true; };
+    const std::string password = " pa;ss ";
+    std::vector<std::string> passwords;
+    harness.steps.Login = [&](const std::string&, const std::string& typed, const std::string&, const std::string&) {
+        passwords.push_back(typed);
+        return std::string(typed == password ? R"(<l id="7" sites="3"/>)" : R"(<l id="-1" sites="0"/>)");
+    };
+    int shown = 0;
+    // What the dialog does after a log-in the service accepted. A second dialog would mean the
+    // typed log-in was refused: the user gives up then.
+    harness.newUserDialog = [&] {
+        if (++shown > 1)
+            return false;
+        EXPECT_TRUE(WriteStoredLogin(harness.settings, "joe", password));
+        harness.session.UserName = "joe";
+        harness.session.UserPassword = password;
+        return true;
+    };
+    StartupSequence sequence = harness.Sequence();
+
+    EXPECT_EQ(sequence.FormActivate(), StartupOutcome::Running);
+    EXPECT_EQ(passwords, (std::vector<std::string>{"", password}));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(harness.session.UserPassword, password);
+}
+
 TEST(StartupSequence, UpdateProgressAndRestart)
 {
     StartupHarness harness("http://127.0.0.1:1/sys/", "127.0.0.1:1");
