@@ -52,7 +52,11 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
       m_actions({m_directory, m_tree, m_contactList, m_deps.pages, m_deps.opener, m_deps.browser}),
       m_chat({[this] { return m_tag == ShutdownMarker; }, [this] { return !m_tree.SitesViewShown(); },
               [this] { m_tree.RebuildTree(true); },
-              [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }})
+              [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }}),
+      m_presence(m_chat.IRC().Users, m_contactList, [this] {
+          if (!m_tree.SitesViewShown())
+              m_tree.RebuildTree(true);
+      })
 {
     setObjectName(QStringLiteral("frm_Main"));
     setWindowTitle(QStringLiteral("Daubmate"));
@@ -242,14 +246,11 @@ void Tfrm_Main::WireTree()
 
 void Tfrm_Main::WireChat()
 {
-    // Presence: while the contacts view shows, every join, part or quit redraws it.
-    auto presenceChanged = [this] {
-        if (!m_tree.SitesViewShown())
-            m_tree.RebuildTree(true);
+    m_chat.IRC().OnJoin = [this](const TIrcUser& user, const TIrcChannel*) {
+        m_presence.IRCJoin(user.Nick, user.Address);
     };
-    m_chat.IRC().OnJoin = [presenceChanged](auto&&...) { presenceChanged(); };
-    m_chat.IRC().OnPart = [presenceChanged](auto&&...) { presenceChanged(); };
-    m_chat.IRC().OnQuit = [presenceChanged](auto&&...) { presenceChanged(); };
+    m_chat.IRC().OnPart = [this](const TIrcUser& user, const TIrcChannel*) { m_presence.IRCPart(user.Nick); };
+    m_chat.IRC().OnQuit = [this](const TIrcUser& user) { m_presence.IRCPart(user.Nick); };
 }
 
 std::optional<std::string> Tfrm_Main::SelectedNodeText() const

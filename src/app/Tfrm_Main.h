@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ContactPresence.h"
 #include "app/FormSkin.h"
 #include "app/MarkupTreeTarget.h"
 #include "app/SettingsStoreValues.h"
@@ -174,4 +175,5 @@ private:
     SiteTree m_tree;
     SiteActions m_actions;
     ChatSession m_chat;
+    ContactPresence m_presence;
 };

@@ -1,0 +1,33 @@
+#pragma once
+#include "sites/TContacts.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TIrcUsers;
+
+// Keeps the contacts' on-line marks in step with the common channel between tree rebuilds:
+// a join keeps the joiner in the chat registry, a part or quit removes them, and the first
+// contact whose id the nick ends with ("_" + id) changes its mark.
+class ContactPresence
+{
+public:
+    // redrawContacts runs after a mark changed; it rebuilds the tree when the contacts view shows.
+    ContactPresence(TIrcUsers& users, std::vector<TContacts>& contacts, std::function<void()> redrawContacts);
+
+    // Another nick joined; returns the contact that came on-line, or -1.
+    int IRCJoin(const std::string& nick, const std::string& address);
+    // A nick left the channel or the server; returns the contact that went off-line, or -1.
+    int IRCPart(const std::string& nick);
+
+    // The first contact (deleted ones included) whose id the nick ends with, or -1.
+    int ContactOfNick(const std::string& nick) const;
+
+private:
+    int Mark(const std::string& nick, bool online);
+
+    TIrcUsers& m_users;
+    std::vector<TContacts>& m_contacts;
+    std::function<void()> m_redrawContacts;
+};

@@ -1,0 +1,52 @@
+#include "app/ContactPresence.h"
+
+#include "chat/TIrcUsers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Presence : ::testing::Test
+{
+    TIrcUsers users;
+    std::vector<TContacts> contacts{{"2", "bob"}, {"12", "carol"}, {"12", "carol-again"}, {"-1", "broken"}};
+    int redraws = 0;
+    ContactPresence presence{users, contacts, [this] { ++redraws; }};
+};
+
+TEST_F(Presence, JoinKeepsTheJoinerAndMarksTheFirstContactWithThatId)
+{
+    struct Row
+    {
+        const char* name;
+        const char* nick;
+        int contact;
+    };
+    const Row rows[] = {
+        {"id 2", "Bob_2", 0},
+        {"id 12, not 2", "carol_12", 1}, // the first of two contacts with id 12
+        {"case of the name is not compared", "CAROL_12", 1},
+        {"no contact", "stranger_7", -1},
+        {"no underscore", "bob2", -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(presence.IRCJoin(row.nick, "u@h"), row.contact);
+        EXPECT_GE(users.FindNick(row.nick), 0);
+    }
+    EXPECT_TRUE(contacts[0].Online && contacts[1].Online);
+    EXPECT_FALSE(contacts[2].Online);
+    EXPECT_EQ(redraws, 3);
+}
+
+TEST_F(Presence, PartOrQuitRemovesTheUserWhateverItsCount)
+{
+    users.Acquire("bob_2", "u@h");
+    users.Acquire("bob_2", "u@h");
+    presence.IRCJoin("bob_2", "u@h");
+    EXPECT_EQ(presence.IRCPart("BOB_2"), 0);
+    EXPECT_EQ(users.FindNick("bob_2"), -1);
+    EXPECT_FALSE(contacts[0].Online);
+    EXPECT_EQ(presence.IRCPart("nobody_9"), -1); // unknown nick: nothing to remove, no redraw
+    EXPECT_EQ(redraws, 2);
+}
+} // namespace
