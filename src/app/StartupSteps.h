@@ -38,7 +38,7 @@ struct StartupSteps
     std::function<void()> FinishStartup;
     std::function<void(bool terminate)> CloseSession;
     // Shows the new-user dialog modally; true when it ended with OK (account created or
-    // logged in), false when the user gave up.
+    // logged in, the log-in then stored and put into the session), false when the user gave up.
     std::function<bool()> ShowNewUserDialog;
     // Waits while the window keeps painting; tests pass one that only records.
     std::function<void(std::chrono::milliseconds)> Wait;
