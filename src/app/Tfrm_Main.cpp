@@ -264,16 +264,20 @@ std::optional<std::string> Tfrm_Main::SelectedNodeText() const
 void Tfrm_Main::UpdateTreeMenu()
 {
     const TreeMenuState state = m_actions.UpdateTreeMenu(SelectedNodeText());
+    // Captions carry a user name: its own "&" must show, not become a mnemonic.
+    auto caption = [](const std::string& text) {
+        return QLatin1Char('&') + Cp1252ToQString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+    };
     auto set = [this](const char* name, bool visible) {
         QAction* action = TreeViewPopup->findChild<QAction*>(QString::fromLatin1(name));
         action->setVisible(visible);
         return action;
     };
     set("AddBuddy", state.AddBuddyVisible);
-    set("DeleteBuddy", state.DeleteBuddyVisible)->setText(Cp1252ToQString("&" + state.DeleteBuddyCaption));
+    set("DeleteBuddy", state.DeleteBuddyVisible)->setText(caption(state.DeleteBuddyCaption));
     QAction* message = set("MessageBuddy", state.MessageBuddyVisible);
     message->setEnabled(state.MessageBuddyEnabled);
-    message->setText(Cp1252ToQString("&" + state.MessageBuddyCaption));
+    message->setText(caption(state.MessageBuddyCaption));
     set("MoveUp", state.MoveUpVisible);
     set("MoveDown", state.MoveDownVisible);
 }
@@ -396,6 +400,9 @@ void Tfrm_Main::RunStartupWindow()
     Tfrm_Splash splash(StartupStepsForRun(), m_deps.dialogs, m_session, m_clientVersion, m_deps.executablePath, this);
     splash.UseNewUserDialog(Accounts(), [this](bool terminate) { CloseSession(terminate); });
     splash.exec();
+    // The update engine is handing over to the updater: this run ends here.
+    if (splash.Outcome() == StartupOutcome::Updating && m_tag != ShutdownMarker)
+        CloseSession(true);
 }
 
 void Tfrm_Main::FinishStartup()
