@@ -27,6 +27,20 @@ void PopupQueue::StopAnimation()
     IconImageList.clear();
 }
 
+void PopupQueue::QueueBuddyAlert(int contactIndex, const std::string& userName, double now)
+{
+    AddFrames(4, 5);
+    StartAnimation();
+    TPopUpMsg message;
+    message.SiteID = "0";
+    message.Title = "Buddy On-line";
+    message.Text = "Your bingo buddy is on-line: <br><br><b>" + userName + "</b>";
+    message.URL = std::to_string(contactIndex);
+    message.Time = now;
+    message.TTL = 5;
+    Append(std::move(message));
+}
+
 void PopupQueue::Clear()
 {
     PopUpMsgs.clear();

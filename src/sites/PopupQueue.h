@@ -2,6 +2,7 @@
 #include "sites/TPopUpMsg.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 class TrayAnimation;
@@ -25,6 +26,9 @@ public:
     void StartAnimation();
     // Back to the application icon with the hint "Daubmate"; forgets the frames.
     void StopAnimation();
+    // A contact came on-line: faces 4, 5 in the tray and a five-minute "Buddy On-line" message
+    // whose link is the contact's index (following it only closes the popup).
+    void QueueBuddyAlert(int contactIndex, const std::string& userName, double now);
     // At shutdown: no messages, no frames.
     void Clear();
 

@@ -336,3 +336,28 @@ TEST(AlertPopup, MarkupPopupWindowRisesWithTheMessage)
     view.HidePopup();
     EXPECT_FALSE(popup.Window()->isVisible());
 }
+
+TEST(AlertPopup, BuddyAlertAnimatesTheFacesAndItsLinkOnlyCloses)
+{
+    PopupRig rig;
+    rig.queue.QueueBuddyAlert(3, "ann", QueuedAt);
+    ASSERT_EQ(rig.tray.calls.size(), 1u);
+    EXPECT_EQ(rig.tray.calls[0].frames, (std::vector<int>{4, 5, 4, 5}));
+    EXPECT_EQ(rig.tray.calls[0].hint, "You got an alert!");
+    ASSERT_EQ(rig.queue.PopUpMsgs.size(), 1u);
+    const TPopUpMsg& m = rig.queue.PopUpMsgs[0];
+    EXPECT_EQ(m.SiteID, "0");
+    EXPECT_EQ(m.Title, "Buddy On-line");
+    EXPECT_EQ(m.Text, "Your bingo buddy is on-line: <br><br><b>ann</b>");
+    EXPECT_EQ(m.URL, "3");
+    EXPECT_EQ(m.TrackURL, "");
+    EXPECT_EQ(m.TTL, 5);
+
+    rig.clock = QueuedAt + 4.0 / 1440.0;
+    rig.popup.ShowNextPopup();
+    ASSERT_EQ(rig.view.shown.size(), 1u);
+    rig.popup.HTMLPopupAnchorClick(TitleAnchor(rig.view.shown[0]));
+    EXPECT_TRUE(rig.desktop.opened.empty());
+    EXPECT_TRUE(rig.service.RequestLines().empty());
+    EXPECT_FALSE(rig.tray.calls.back().start);
+}
