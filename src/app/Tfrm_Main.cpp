@@ -12,6 +12,7 @@
 #include "app/StartupSteps.h"
 #include "app/Tfrm_Splash.h"
 #include "app/TrayIcon.h"
+#include "markup/TMarkupPopup.h"
 #include "markup/TMarkupTreeView.h"
 #include "pictures/Pictures.h"
 #include "platform/Codec1252.h"
@@ -19,6 +20,7 @@
 #include "platform/Dialogs.h"
 #include "service/QueryEncoding.h"
 #include "service/ServicePages.h"
+#include "sites/AlertTime.h"
 #include "sites/BrowserWindowOpener.h"
 #include "sites/ContactKey.h"
 #include "sites/DownloadLogos.h"
@@ -47,16 +49,22 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
                               Qt::WindowSystemMenuHint),
       m_deps(std::move(deps)), m_settingsValues(m_deps.settings), m_directory(m_settingsValues),
       IconBank(Pictures::IconBankExtent, Pictures::IconBankExtent),
+      m_trayIcon(new ::TrayIcon(Pictures::AppIcon(), this)),
       TreeView(new TMarkupTreeView(nullptr, QString::fromStdString(m_deps.appFolder))), m_treeTarget(*TreeView),
       m_tree(m_directory.Sites, m_contactList, m_treeTarget),
       m_actions({m_directory, m_tree, m_contactList, m_deps.pages, m_deps.opener, m_deps.browser}),
       m_chat({[this] { return m_tag == ShutdownMarker; }, [this] { return !m_tree.SitesViewShown(); },
               [this] { m_tree.RebuildTree(true); },
               [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }}),
-      m_presence(m_chat.IRC().Users, m_contactList, [this] {
-          if (!m_tree.SitesViewShown())
-              m_tree.RebuildTree(true);
-      })
+      m_presence(m_chat.IRC().Users, m_contactList,
+                 [this] {
+                     if (!m_tree.SitesViewShown())
+                         m_tree.RebuildTree(true);
+                 }),
+      m_trayAnimation(*m_trayIcon, Pictures::AppIcon()), m_popupQueue(m_trayAnimation),
+      m_poller({m_directory, m_deps.pages, m_session, m_popupQueue, {}}),
+      HTMLPopup(new TMarkupPopup(this, QString::fromStdString(m_deps.appFolder))), m_popupView(*HTMLPopup),
+      m_alertPopup({m_popupQueue, m_popupView, m_deps.pages, m_deps.opener, m_deps.browser, m_deps.appFolder, {}, {}})
 {
     setObjectName(QStringLiteral("frm_Main"));
     setWindowTitle(QStringLiteral("Daubmate"));
@@ -71,6 +79,10 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
     BuildTreeMenu();
     WireTree();
     WireChat();
+    MarkupPopupView::ApplyDesignSettings(*HTMLPopup);
+    HTMLPopup->OnAnchorClick = [this](TMarkupPopup&, const std::string& anchor) {
+        m_alertPopup.HTMLPopupAnchorClick(anchor);
+    };
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -98,7 +110,7 @@ void Tfrm_Main::BuildMenus()
     connect(add(file, "U&ser Change", "UserChange"), &QAction::triggered, this, &Tfrm_Main::UserChangeClick);
     file->addSeparator();
     connect(add(file, "&Reconnect", "Reconnect"), &QAction::triggered, this, &Tfrm_Main::ReconnectClick);
-    connect(add(file, "&Update", "Update"), &QAction::triggered, this, &Tfrm_Main::GeneralTimerTimer);
+    connect(add(file, "&Update", "Update"), &QAction::triggered, this, &Tfrm_Main::UpdateClick);
     file->addSeparator();
     connect(add(file, "E&xit", "ExitApp"), &QAction::triggered, this, &Tfrm_Main::ExitAppClick);
 
@@ -247,7 +259,9 @@ void Tfrm_Main::WireTree()
 void Tfrm_Main::WireChat()
 {
     m_chat.IRC().OnJoin = [this](const TIrcUser& user, const TIrcChannel*) {
-        m_presence.IRCJoin(user.Nick, user.Address);
+        const int contact = m_presence.IRCJoin(user.Nick, user.Address);
+        if (contact >= 0)
+            ShowBuddyAlert(contact);
     };
     m_chat.IRC().OnPart = [this](const TIrcUser& user, const TIrcChannel*) { m_presence.IRCPart(user.Nick); };
     m_chat.IRC().OnQuit = [this](const TIrcUser& user) { m_presence.IRCPart(user.Nick); };
@@ -302,7 +316,6 @@ void Tfrm_Main::tb_ContactClick()
 
 void Tfrm_Main::BuildTrayIcon()
 {
-    m_trayIcon = new ::TrayIcon(Pictures::AppIcon(), this);
     m_trayIcon->SetHint("Daubmate");
     TrayPopup = new QMenu(this);
     TrayPopup->setObjectName(QStringLiteral("TrayPopup"));
@@ -313,7 +326,7 @@ void Tfrm_Main::BuildTrayIcon()
     };
     connect(item("Alert &History", "AlertHistoryPopUp"), &QAction::triggered, this, &Tfrm_Main::AlertHistoryClick);
     connect(item("&Show/Hide", "Show1"), &QAction::triggered, this, &Tfrm_Main::TrayIconDblClick);
-    connect(item("&Update", "Update2"), &QAction::triggered, this, &Tfrm_Main::GeneralTimerTimer);
+    connect(item("&Update", "Update2"), &QAction::triggered, this, &Tfrm_Main::UpdateClick);
     TrayPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
     connect(item("E&xit", "Exit2"), &QAction::triggered, this, &Tfrm_Main::Exit2Click);
     m_trayIcon->SetPopupMenu(TrayPopup);
@@ -350,6 +363,7 @@ void Tfrm_Main::FormCreate()
     if (m_tag == ShutdownMarker)
         return;
     m_tag = 0;
+    m_poller.LastMessageId = -1;
     m_startWithWindows->setChecked(StartupShortcut().ShortcutExists());
     tb_SitesClick();
 }
@@ -418,15 +432,33 @@ void Tfrm_Main::GeneralTimerTimer()
 {
     m_generalTimer.stop();
     ++m_updateCounter;
-    // The alert and message polls join here; the chat keep-alive goes out after them.
+    m_poller.Poll();
     m_chat.KeepAlive();
-    if (m_tag != ShutdownMarker)
-        m_generalTimer.start();
+    if (m_tag == ShutdownMarker)
+        return;
+    m_generalTimer.start();
+    m_alertPopup.ShowNextPopup();
+}
+
+void Tfrm_Main::UpdateClick()
+{
+    // Polling at once only makes sense once the client runs (the timer is on from then).
+    if (m_generalTimer.isActive())
+        GeneralTimerTimer();
+}
+
+void Tfrm_Main::ShowBuddyAlert(int contactIndex)
+{
+    if (!BuddyAlert->isChecked() || contactIndex < 0 || contactIndex >= static_cast<int>(m_contactList.size()))
+        return;
+    m_popupQueue.QueueBuddyAlert(contactIndex, m_contactList[static_cast<size_t>(contactIndex)].UserName,
+                                 CurrentDateTime());
+    m_alertPopup.ShowNextPopup();
 }
 
 void Tfrm_Main::AlertHistoryClick()
 {
-    m_deps.browser.Open(m_deps.pages.AlertHistoryPageUrl());
+    m_alertPopup.ShowAlertHistory();
 }
 
 void Tfrm_Main::PasswordChangeClick()
@@ -473,7 +505,10 @@ void Tfrm_Main::CloseSession(bool terminate)
     m_tag = ShutdownMarker;
     m_chat.QuitAtExit();
     try {
+        HTMLPopup->HidePopup();
+        m_popupQueue.Clear();
         m_contactList.clear();
+        m_poller.Messages.clear();
     } catch (...) {
     }
     if (terminate)

@@ -5,10 +5,15 @@
 #include "app/SettingsStoreValues.h"
 #include "app/StartupSteps.h"
 #include "app/TmShortcut.h"
+#include "app/TrayIconAnimation.h"
 #include "app/VersionInfo.h"
 #include "chat/ChatSession.h"
 #include "markup/QtImageList.h"
 #include "service/TDaubmate.h"
+#include "sites/AlertPoller.h"
+#include "sites/AlertPopup.h"
+#include "sites/MarkupPopupView.h"
+#include "sites/PopupQueue.h"
 #include "sites/SiteActions.h"
 #include "sites/SiteDirectory.h"
 #include "sites/SiteTree.h"
@@ -34,6 +39,7 @@ class QToolButton;
 class ServicePages;
 class SettingsStore;
 class SingleInstance;
+class TMarkupPopup;
 class TMarkupTreeView;
 class TrayIcon;
 
@@ -92,6 +98,10 @@ public:
     SiteDirectory& Directory() { return m_directory; }
     SiteTree& MainTree() { return m_tree; }
     ChatSession& Chat() { return m_chat; }
+    PopupQueue& Popups() { return m_popupQueue; }
+    AlertPoller& Poller() { return m_poller; }
+    // Polls since start, as the About box shows them.
+    int UpdateCounter() const { return m_updateCounter; }
     std::vector<TContacts>& ContactList() { return m_contactList; }
     // Whether minimising sends the window to the tray instead of the taskbar.
     bool MinimizeToTray() const;
@@ -105,6 +115,10 @@ public:
     void About1Click();
     void DaubmateHelpClick();
     void AlertHistoryClick();
+    // The one-minute poll: alerts, system messages, the chat keep-alive, then the next popup.
+    void GeneralTimerTimer();
+    // A contact came on-line: a popup, when the contact alert is on.
+    void ShowBuddyAlert(int contactIndex);
     void PasswordChangeClick();
     void ReferaFriendClick();
     void UserChangeClick();
@@ -134,7 +148,7 @@ private:
     void WireChat();
     void ExitAppClick() { ConfirmExit(); }
     void Exit2Click() { ConfirmExit(); }
-    void GeneralTimerTimer();
+    void UpdateClick();
     void SyncToolbar();
     std::optional<std::string> SelectedNodeText() const;
     TmShortcut StartupShortcut() const;
@@ -176,4 +190,10 @@ private:
     SiteActions m_actions;
     ChatSession m_chat;
     ContactPresence m_presence;
+    TrayIconAnimation m_trayAnimation;
+    PopupQueue m_popupQueue;
+    AlertPoller m_poller;
+    TMarkupPopup* HTMLPopup;
+    MarkupPopupView m_popupView;
+    AlertPopup m_alertPopup;
 };

@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
+#include "app/TrayIcon.h"
 #include "markup/TMarkupTreeView.h"
 #include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
@@ -83,10 +84,23 @@ TEST_F(RunningClient, StoredLogInReachesTheSiteTree)
     window->findChild<QToolButton*>(QStringLiteral("tb_Sites"))->click();
     EXPECT_EQ(TopLevelTexts(window->Tree()), sections);
 
+    // The first poll finds the demo alerts: the tray blinks and the first one slides in.
+    window->GeneralTimer().stop();
+    window->findChild<QAction*>(QStringLiteral("Update"))->trigger(); // not before the client runs
+    EXPECT_EQ(window->UpdateCounter(), 0);
+    window->GeneralTimer().start();
+    window->findChild<QAction*>(QStringLiteral("Update"))->trigger();
+    EXPECT_EQ(window->UpdateCounter(), 1);
+    EXPECT_FALSE(window->Poller().Messages.empty());
+    EXPECT_EQ(window->TrayIcon().Hint(), "You got an alert!");
+    EXPECT_TRUE(window->TrayIcon().Cycling());
+    EXPECT_TRUE(dialogs.Seen().empty());
+
     dialogs.QueueAnswer(true);
     window->ConfirmExit();
     EXPECT_EQ(window->Tag(), ShutdownMarker);
     EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(window->Popups().PopUpMsgs.empty()); // emptied at shutdown
 }
 
 TEST_F(RunningClient, ServiceDownEndsWithTheOffLineMessage)
