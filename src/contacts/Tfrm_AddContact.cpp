@@ -1,0 +1,171 @@
+#include "contacts/Tfrm_AddContact.h"
+
+#include "pictures/Pictures.h"
+#include "platform/Codec1252.h"
+#include "service/ServicePages.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+
+constexpr int LetterWidth = 8;
+
+} // namespace
+
+Tfrm_AddContact::Tfrm_AddContact(ContactSearch::FetchUsers fetchUsers, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      m_logic(std::move(fetchUsers), dialogs)
+{
+    setObjectName("Tfrm_AddContact");
+    setWindowTitle("Contacts");
+    setFixedSize(257, 353);
+
+    auto* header_img = new QLabel(this);
+    header_img->setObjectName("header_img");
+    header_img->setGeometry(0, 0, 257, 33);
+    header_img->setPixmap(Pictures::Picture("dialog_header", QSize(257, 33), devicePixelRatioF()));
+
+    Label2 = new QLabel("ABCDEFGHIJKLMNOPQRSTUVWXYZ", this);
+    Label2->setObjectName("Label2");
+    // Each letter takes exactly LetterWidth pixels, so a position names its letter.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(11);
+    fixed.setBold(true);
+    fixed.setLetterSpacing(QFont::AbsoluteSpacing, LetterWidth - QFontMetrics(fixed).horizontalAdvance('W'));
+    Label2->setFont(fixed);
+    Label2->setStyleSheet("color: navy;");
+    Label2->setCursor(Qt::PointingHandCursor);
+    Label2->setGeometry(24, 40, 26 * LetterWidth, 16);
+    Label2->installEventFilter(this);
+
+    lb_Contact = new QListWidget(this);
+    lb_Contact->setObjectName("lb_Contact");
+    lb_Contact->setGeometry(8, 60, 241, 161);
+    connect(lb_Contact, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { lb_ContactClick(lb_Contact->row(item)); });
+    connect(lb_Contact, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { lb_ContactDblClick(lb_Contact->row(item)); });
+
+    edt_Username = new QLineEdit(this);
+    edt_Username->setObjectName("edt_Username");
+    edt_Username->setGeometry(8, 228, 241, 21);
+    edt_Username->installEventFilter(this);
+
+    btn_Add = new QPushButton("Add", this);
+    btn_Add->setObjectName("btn_Add");
+    btn_Add->setGeometry(96, 256, 75, 25);
+    btn_Add->setAutoDefault(false);
+    connect(btn_Add, &QPushButton::clicked, this, [this] { btn_AddClick(); });
+
+    btn_Cancel = new QPushButton("Cancel", this);
+    btn_Cancel->setObjectName("btn_Cancel");
+    btn_Cancel->setGeometry(176, 256, 75, 25);
+    btn_Cancel->setAutoDefault(false);
+    connect(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
+
+    auto* Label1 = new QLabel("You can write the name of your contact or search on the Daubmate network by clicking "
+                              "on its first letter.",
+                              this);
+    Label1->setObjectName("Label1");
+    Label1->setWordWrap(true);
+    Label1->setGeometry(8, 290, 241, 56);
+}
+
+void Tfrm_AddContact::FormActivate()
+{
+    m_logic.FormActivate();
+    ShowLines();
+    edt_Username->setFocus();
+}
+
+void Tfrm_AddContact::Label2MouseUp(int x)
+{
+    m_logic.ShowSearching();
+    ShowLines();
+    // The request blocks; the waiting line must be on screen before it starts.
+    repaint();
+    m_logic.Search(ContactSearch::LetterAt(x));
+    ShowLines();
+}
+
+void Tfrm_AddContact::lb_ContactClick(int row)
+{
+    if (row < 0 || row >= lb_Contact->count())
+        return;
+    edt_Username->setText(lb_Contact->item(row)->text());
+}
+
+void Tfrm_AddContact::lb_ContactDblClick(int row)
+{
+    if (row < 0 || row >= lb_Contact->count())
+        return;
+    lb_ContactClick(row);
+    btn_AddClick();
+}
+
+void Tfrm_AddContact::btn_AddClick()
+{
+    const bool found = m_logic.Add(QStringToCp1252(edt_Username->text()));
+    ShowLines();
+    edt_Username->clear();
+    if (found)
+        accept();
+}
+
+void Tfrm_AddContact::btn_CancelClick()
+{
+    reject();
+}
+
+bool Tfrm_AddContact::event(QEvent* e)
+{
+    const bool handled = QDialog::event(e);
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return handled;
+}
+
+bool Tfrm_AddContact::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Label2 && e->type() == QEvent::MouseButtonRelease) {
+        Label2MouseUp(static_cast<QMouseEvent*>(e)->position().toPoint().x());
+        return true;
+    }
+    if (watched == edt_Username && e->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            btn_AddClick();
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void Tfrm_AddContact::done(int r)
+{
+    m_logic.FormCloseQuery(r == QDialog::Accepted);
+    edt_Username->clear();
+    QDialog::done(r);
+}
+
+void Tfrm_AddContact::ShowLines()
+{
+    lb_Contact->clear();
+    for (const std::string& line : m_logic.Lines())
+        lb_Contact->addItem(Cp1252ToQString(line));
+}
+
+std::string PickContactKey(const ServicePages& pages, Dialogs& dialogs, QWidget* parent)
+{
+    Tfrm_AddContact dialog([&pages](const std::string& prefix) { return pages.SearchContacts(prefix); }, dialogs,
+                           parent);
+    dialog.exec();
+    return dialog.Result();
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "sites/TContacts.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Dialogs;
+class SettingsValues;
+
+// Adding and deleting contacts and the buddy alert switch. The list's entries are only appended,
+// never removed, so a contact index stays valid for the whole run; deleting marks the entry.
+class ContactBook
+{
+public:
+    // Runs the search dialog modally; its chosen key, or empty when the user cancelled.
+    using PickKey = std::function<std::string()>;
+    // Whether the chat channel holds a nick, compared without regard to case.
+    using NickPresent = std::function<bool(const std::string& nick)>;
+
+    ContactBook(SettingsValues& settings, std::vector<TContacts>& contactList, Dialogs& dialogs);
+
+    void SetPickKey(PickKey pickKey) { m_pickKey = std::move(pickKey); }
+    void SetNickPresent(NickPresent nickPresent) { m_nickPresent = std::move(nickPresent); }
+    // Rebuilds the main tree keeping its expansion.
+    void SetRebuildTree(std::function<void()> rebuildTree) { m_rebuildTree = std::move(rebuildTree); }
+
+    // Adds the contact of key (user name + "_" + id); with an empty key the user picks one in
+    // the search dialog first. A contact deleted earlier in the run is revived. Returns the
+    // contact index, or -1 when nothing was added (cancelled, or a key without id).
+    int AddContact(const std::string& key);
+    // Deletes the contact of the selected tree node after asking.
+    void DeleteContact(const std::optional<std::string>& selectedNodeText);
+    // Flips the alert switch, stores it and returns its new state.
+    bool BuddyAlertClick(bool checkedBefore);
+
+private:
+    void RebuildTree();
+
+    SettingsValues& m_settings;
+    std::vector<TContacts>& m_contactList;
+    Dialogs& m_dialogs;
+    PickKey m_pickKey;
+    NickPresent m_nickPresent;
+    std::function<void()> m_rebuildTree;
+};
+
+// The "Contacts" value without the entry of userId (compared without regard to case); the other
+// keys keep their spelling. Unchanged when there is no such entry.
+std::string RemoveContactKey(const std::string& contacts, const std::string& userId);
