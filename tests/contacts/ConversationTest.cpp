@@ -7,6 +7,8 @@
 #include "platform/DesktopOpener.h"
 #include "platform/ScriptedDialogs.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -275,6 +277,34 @@ TEST_F(Messaging, TreeDoubleClick)
 
     im.ReleaseWindows();
     EXPECT_EQ(contacts[0].Conversation, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+void Type(QWidget* target, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+TEST_F(Messaging, EnterSendsTheTypedWordWithoutALineBreak)
+{
+    OpenSink();
+    im.OpenConversation("<!-x*^*0-->");
+    Tfrm_IM& window = *contacts[0].Conversation;
+    Type(window.inputTxt, Qt::Key_Space, " ");
+    EXPECT_FALSE(window.btn_send->isEnabled());
+    Type(window.inputTxt, Qt::Key_H, "h");
+    Type(window.inputTxt, Qt::Key_I, "i");
+    EXPECT_TRUE(window.btn_send->isEnabled());
+    Type(window.inputTxt, Qt::Key_Return, "\r");
+    EXPECT_EQ(Privmsgs(), Lines{"PRIVMSG kim_88 :hi"});
+    EXPECT_TRUE(window.InputText().empty());
+    EXPECT_FALSE(window.btn_send->isEnabled());
 }
 
 } // namespace
