@@ -6,17 +6,39 @@
 
 #include <QEvent>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
 
 constexpr int LetterWidth = 8;
+constexpr int StripHeight = 16;
+constexpr const char* Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// The letters drawn one per LetterWidth pixels, in navy, so that a position names its letter
+// whatever the fixed-pitch font's own advance is.
+QPixmap LetterStrip(qreal ratio)
+{
+    QPixmap strip(QSize(26 * LetterWidth, StripHeight) * ratio);
+    strip.setDevicePixelRatio(ratio);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(11);
+    fixed.setBold(true);
+    painter.setFont(fixed);
+    painter.setPen(QColor(0, 0, 128));
+    for (int i = 0; i < 26; ++i)
+        painter.drawText(QRect(i * LetterWidth, 0, LetterWidth, StripHeight), Qt::AlignCenter,
+                         QString(QChar(Letters[i])));
+    return strip;
+}
 
 } // namespace
 
@@ -34,17 +56,12 @@ Tfrm_AddContact::Tfrm_AddContact(ContactSearch::FetchUsers fetchUsers, Dialogs& 
     header_img->setGeometry(0, 0, 257, 33);
     header_img->setPixmap(Pictures::Picture("dialog_header", QSize(257, 33), devicePixelRatioF()));
 
-    Label2 = new QLabel("ABCDEFGHIJKLMNOPQRSTUVWXYZ", this);
+    Label2 = new QLabel(this);
     Label2->setObjectName("Label2");
-    // Each letter takes exactly LetterWidth pixels, so a position names its letter.
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(11);
-    fixed.setBold(true);
-    fixed.setLetterSpacing(QFont::AbsoluteSpacing, LetterWidth - QFontMetrics(fixed).horizontalAdvance('W'));
-    Label2->setFont(fixed);
-    Label2->setStyleSheet("color: navy;");
+    Label2->setAccessibleName(Letters);
+    Label2->setPixmap(LetterStrip(devicePixelRatioF()));
     Label2->setCursor(Qt::PointingHandCursor);
-    Label2->setGeometry(24, 40, 26 * LetterWidth, 16);
+    Label2->setGeometry(24, 40, 26 * LetterWidth, StripHeight);
     Label2->installEventFilter(this);
 
     lb_Contact = new QListWidget(this);

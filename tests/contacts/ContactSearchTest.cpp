@@ -5,8 +5,11 @@
 #include "service/ServicePages.h"
 #include "support/ServerProcess.h"
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -144,6 +147,21 @@ TEST(Tfrm_AddContact, DoubleClickAddsAndCancelReturnsNothing)
         EXPECT_TRUE(dialog.Result().empty());
     }
     EXPECT_TRUE(dialogs.Texts().empty());
+}
+
+TEST(Tfrm_AddContact, LetterStripSearchesTheLetterUnderThePointer)
+{
+    FakeService service;
+    service.answers["c"] = R"(<users size="1"><u><username>cat</username><id>9</id></u></users>)";
+    ScriptedDialogs dialogs;
+    Tfrm_AddContact dialog(std::ref(service), dialogs);
+    EXPECT_EQ(dialog.Label2->width(), 26 * 8);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(17, 5), QPointF(17, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog.Label2, &release);
+    EXPECT_EQ(service.requests, std::vector<std::string>{"c"});
+    ASSERT_EQ(dialog.lb_Contact->count(), 1);
+    EXPECT_EQ(dialog.lb_Contact->item(0)->text(), "cat");
 }
 
 TEST(ContactSearchService, FindsTheDemoUsersOnTheRealService)
