@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -95,6 +97,9 @@ Tfrm_AddContact::Tfrm_AddContact(ContactSearch::FetchUsers fetchUsers, Dialogs& 
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
     Label1->setGeometry(8, 290, 241, 56);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void Tfrm_AddContact::FormActivate()

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -86,6 +88,9 @@ Tfrm_IM::Tfrm_IM(DesktopOpener& opener, QWidget* parent)
     connect(btn_send, &QPushButton::clicked, this, [this] { btn_sendClick(); });
 
     ShowColors();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void Tfrm_IM::SetContactName(const std::string& userName)
