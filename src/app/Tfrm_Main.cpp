@@ -12,6 +12,7 @@
 #include "app/StartupSteps.h"
 #include "app/Tfrm_Splash.h"
 #include "app/TrayIcon.h"
+#include "contacts/Tfrm_AddContact.h"
 #include "markup/TMarkupPopup.h"
 #include "markup/TMarkupTreeView.h"
 #include "pictures/Pictures.h"
@@ -61,6 +62,8 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
                      if (!m_tree.SitesViewShown())
                          m_tree.RebuildTree(true);
                  }),
+      m_contactBook(m_settingsValues, m_contactList, m_deps.dialogs),
+      m_messaging({m_contactList, m_chat.IRC(), m_deps.dialogs, m_deps.opener}),
       m_trayAnimation(*m_trayIcon, Pictures::AppIcon()), m_popupQueue(m_trayAnimation),
       m_poller({m_directory, m_deps.pages, m_session, m_popupQueue, {}}),
       HTMLPopup(new TMarkupPopup(this, QString::fromStdString(m_deps.appFolder))), m_popupView(*HTMLPopup),
@@ -79,6 +82,7 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
     BuildTreeMenu();
     WireTree();
     WireChat();
+    WireContacts();
     MarkupPopupView::ApplyDesignSettings(*HTMLPopup);
     HTMLPopup->OnAnchorClick = [this](TMarkupPopup&, const std::string& anchor) {
         m_alertPopup.HTMLPopupAnchorClick(anchor);
@@ -119,8 +123,13 @@ void Tfrm_Main::BuildMenus()
     BuddyAlert = add(contacts, "&Alert", "BuddyAlert");
     BuddyAlert->setCheckable(true);
     BuddyAlert->setChecked(true);
-    add(contacts, "&Add...", "ContactsAdd");
-    add(contacts, "&Delete", "ContactsDelete");
+    // Qt flips the mark before the handler; the contact book decides and stores it.
+    connect(BuddyAlert, &QAction::triggered, this,
+            [this](bool checked) { BuddyAlert->setChecked(m_contactBook.BuddyAlertClick(!checked)); });
+    connect(add(contacts, "&Add...", "ContactsAdd"), &QAction::triggered, this,
+            [this] { m_contactBook.AddContact(""); });
+    connect(add(contacts, "&Delete", "ContactsDelete"), &QAction::triggered, this,
+            [this] { m_contactBook.DeleteContact(SelectedNodeText()); });
     m_startWithWindows = add(options, "Start with &Windows", "StartwithWindows");
     m_startWithWindows->setCheckable(true);
     // The mark flips only after the entry was written or removed.
@@ -217,9 +226,11 @@ void Tfrm_Main::BuildTreeMenu()
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    item("&Add Contact", "AddBuddy");
-    item("&Delete Contact", "DeleteBuddy");
-    item("&Send a Message...", "MessageBuddy");
+    connect(item("&Add Contact", "AddBuddy"), &QAction::triggered, this, [this] { m_contactBook.AddContact(""); });
+    connect(item("&Delete Contact", "DeleteBuddy"), &QAction::triggered, this,
+            [this] { m_contactBook.DeleteContact(SelectedNodeText()); });
+    connect(item("&Send a Message...", "MessageBuddy"), &QAction::triggered, this,
+            [this] { m_messaging.OpenConversation(SelectedNodeText()); });
     auto move = [this](bool moved) {
         if (moved)
             TreeView->clearSelection();
@@ -265,6 +276,21 @@ void Tfrm_Main::WireChat()
     };
     m_chat.IRC().OnPart = [this](const TIrcUser& user, const TIrcChannel*) { m_presence.IRCPart(user.Nick); };
     m_chat.IRC().OnQuit = [this](const TIrcUser& user) { m_presence.IRCPart(user.Nick); };
+}
+
+void Tfrm_Main::WireContacts()
+{
+    m_contactBook.SetPickKey([this] { return PickContactKey(m_deps.pages, m_deps.dialogs, this); });
+    m_contactBook.SetNickPresent([this](const std::string& nick) { return m_chat.IRC().Users.FindNick(nick) >= 0; });
+    m_contactBook.SetRebuildTree([this] { m_tree.RebuildTree(true); });
+    m_messaging.SetAddContact([this](const std::string& key) { return m_contactBook.AddContact(key); });
+    m_messaging.SetIrcDisconnected([this] { m_chat.IRCDisconnected(); });
+    m_messaging.SetUserName([this] { return m_session.UserName; });
+    connect(tb_Add, &QToolButton::clicked, this, [this] { m_contactBook.AddContact(""); });
+    TreeView->OnDblClick = [this](TMarkupTreeView&) { m_messaging.MessageSelectedContact(SelectedNodeText()); };
+    m_chat.IRC().OnMessage = [this](const TIrcUser& user, const TIrcChannel* channel, const std::string& content) {
+        m_messaging.IRCMessage(user.Nick, channel != nullptr, content);
+    };
 }
 
 std::optional<std::string> Tfrm_Main::SelectedNodeText() const
@@ -364,6 +390,7 @@ void Tfrm_Main::FormCreate()
         return;
     m_tag = 0;
     m_poller.LastMessageId = -1;
+    m_messaging.ResetPromptOpen();
     m_startWithWindows->setChecked(StartupShortcut().ShortcutExists());
     tb_SitesClick();
 }
@@ -505,6 +532,7 @@ void Tfrm_Main::CloseSession(bool terminate)
     m_tag = ShutdownMarker;
     m_chat.QuitAtExit();
     try {
+        m_messaging.ReleaseWindows();
         HTMLPopup->HidePopup();
         m_popupQueue.Clear();
         m_contactList.clear();

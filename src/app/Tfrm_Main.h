@@ -8,10 +8,12 @@
 #include "app/TrayIconAnimation.h"
 #include "app/VersionInfo.h"
 #include "chat/ChatSession.h"
+#include "contacts/InstantMessaging.h"
 #include "markup/QtImageList.h"
 #include "service/TDaubmate.h"
 #include "sites/AlertPoller.h"
 #include "sites/AlertPopup.h"
+#include "sites/ContactBook.h"
 #include "sites/MarkupPopupView.h"
 #include "sites/PopupQueue.h"
 #include "sites/SiteActions.h"
@@ -146,6 +148,7 @@ private:
     void BuildTreeMenu();
     void WireTree();
     void WireChat();
+    void WireContacts();
     void ExitAppClick() { ConfirmExit(); }
     void Exit2Click() { ConfirmExit(); }
     void UpdateClick();
@@ -190,6 +193,8 @@ private:
     SiteActions m_actions;
     ChatSession m_chat;
     ContactPresence m_presence;
+    ContactBook m_contactBook;
+    InstantMessaging m_messaging;
     TrayIconAnimation m_trayAnimation;
     PopupQueue m_popupQueue;
     AlertPoller m_poller;
