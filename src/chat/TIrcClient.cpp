@@ -217,18 +217,16 @@ void TIrcClient::JoinChannel(const std::string& channel, const std::string& key)
 
 void TIrcClient::SendPrivMsg(const std::string& target, const std::string& text)
 {
-    const std::string head = "PRIVMSG " + target + " :";
-    const size_t room = head.size() < MaxOutgoingLine ? MaxOutgoingLine - head.size() : 1;
-    size_t at = 0;
-    do {
-        Send(head + text.substr(at, room));
-        at += room;
-    } while (at < text.size() && m_open);
+    SendInPieces("PRIVMSG " + target + " :", text);
 }
 
 void TIrcClient::SendNotice(const std::string& target, const std::string& text)
 {
-    const std::string head = "NOTICE " + target + " :";
+    SendInPieces("NOTICE " + target + " :", text);
+}
+
+void TIrcClient::SendInPieces(const std::string& head, const std::string& text)
+{
     const size_t room = head.size() < MaxOutgoingLine ? MaxOutgoingLine - head.size() : 1;
     size_t at = 0;
     do {

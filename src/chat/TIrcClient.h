@@ -100,6 +100,8 @@ public:
     std::function<void()> OnDisconnected;
 
 private:
+    // Sends head + text in lines the server accepts (MaxOutgoingLine bytes at most each).
+    void SendInPieces(const std::string& head, const std::string& text);
     void Send(const std::string& line);
     void SendRegistration();
     void Write(const std::string& line);

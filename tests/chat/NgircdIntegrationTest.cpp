@@ -9,15 +9,6 @@
 
 namespace {
 
-std::string RandomPassword()
-{
-    std::random_device random;
-    std::string password;
-    for (int i = 0; i < 24; ++i)
-        password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-    return password;
-}
-
 // One client as the main window wires it: presence kept in Users, messages and raw lines
 // recorded.
 struct Client
@@ -75,7 +66,7 @@ class NgircdIntegrationTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(m_server.Ready()) << m_server.Log(); }
 
-    NgircdServer m_server{RandomPassword()};
+    NgircdServer m_server{NgircdServer::RandomPassword()};
 };
 
 TEST_F(NgircdIntegrationTest, TwoClientsMeetInTheChannelAndTalkPrivately)

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,4 +60,13 @@ void NgircdServer::Stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+std::string NgircdServer::RandomPassword()
+{
+    std::random_device random;
+    std::string password;
+    for (int i = 0; i < 24; ++i)
+        password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+    return password;
 }

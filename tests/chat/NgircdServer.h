@@ -19,6 +19,8 @@ public:
     bool Ready() const { return m_ready; }
     uint16_t Port() const { return m_port; }
     const std::string& Password() const { return m_password; }
+    // A fresh password of letters and digits for one test's server.
+    static std::string RandomPassword();
     std::string Log();
     void Stop();
 

@@ -14,15 +14,6 @@
 
 namespace {
 
-std::string RandomPassword()
-{
-    std::random_device random;
-    std::string password;
-    for (int i = 0; i < 24; ++i)
-        password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-    return password;
-}
-
 class NoDesktop : public DesktopOpener
 {
 public:
@@ -63,7 +54,7 @@ struct Client
 
 TEST(ConversationNgircd, ContactsTalkAndAStrangerIsRefused)
 {
-    NgircdServer server(RandomPassword());
+    NgircdServer server(NgircdServer::RandomPassword());
     ASSERT_TRUE(server.Ready()) << server.Log();
     Client alice("alice", "1", {{"2", "bob", true, false, nullptr}});
     Client bob("bob", "2", {{"1", "alice", true, false, nullptr}});
