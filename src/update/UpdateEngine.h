@@ -1,5 +1,6 @@
 #pragma once
 #include "update/UpdateDownload.h"
+#include "update/UpdateSettings.h"
 
 #include <functional>
 #include <string>
@@ -23,6 +24,9 @@ public:
     // hasLiveConnection: whether to try at all.
     UpdateEngine(std::string controlFileUrl, Dialogs& dialogs,
                  std::function<bool()> hasLiveConnection = DefaultConnectionCheck());
+    // The same with the surroundings given (tests: a test key, temporary folders).
+    UpdateEngine(std::string controlFileUrl, Dialogs& dialogs, UpdateSettings settings,
+                 std::function<bool()> hasLiveConnection = DefaultConnectionCheck());
     virtual ~UpdateEngine() = default;
 
     // Raised after every block of a published file's download. The control file's own
@@ -36,12 +40,13 @@ public:
 
 protected:
     // Reads the fetched control file and carries out what it says. The file is deleted after
-    // this returns. Until published updates are handled, nothing is done.
+    // this returns. Nothing is acted on unless the file carries a valid signature.
     virtual UpdateOutcome ProcessControlFile(const std::string& controlFile);
 
     Dialogs& m_dialogs;
 
 private:
+    UpdateSettings m_settings;
     std::string m_controlFileUrl;
     std::function<bool()> m_hasLiveConnection;
 };

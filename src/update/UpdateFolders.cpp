@@ -1,0 +1,75 @@
+#include "update/UpdateFolders.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+std::string ExpandUpdateMacros(const std::string& text, const UpdateFolders& folders)
+{
+    std::string out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t open = text.find('{', pos);
+        const size_t close = open == std::string::npos ? std::string::npos : text.find('}', open);
+        if (close == std::string::npos) {
+            out += text.substr(pos);
+            break;
+        }
+        out += text.substr(pos, open - pos);
+        std::string name = text.substr(open + 1, close - open - 1);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        const std::string* folder = name == "APP"   ? &folders.app
+                                    : name == "TMP" ? &folders.temp
+                                    : name == "WIN" ? &folders.windows
+                                    : name == "PF"  ? &folders.programFiles
+                                                    : nullptr;
+        if (folder) {
+            std::string value = *folder;
+            while (value.size() > 1 && value.back() == '/')
+                value.pop_back();
+            out += value;
+        } else {
+            out += text.substr(open, close - open + 1);
+        }
+        pos = close + 1;
+    }
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+namespace {
+bool IsWithin(const fs::path& path, const std::string& root)
+{
+    if (root.empty())
+        return false;
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(fs::absolute(root), ec);
+    if (ec)
+        return false;
+    auto p = path.begin();
+    for (auto b = base.begin(); b != base.end(); ++b, ++p) {
+        if (b->empty())
+            continue;
+        if (p == path.end() || *p != *b)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+std::string ConfinedTargetFolder(const std::string& expandedTargetDir, const UpdateFolders& folders)
+{
+    fs::path dir(expandedTargetDir);
+    if (dir.is_relative())
+        dir = fs::path(folders.app.empty() ? "." : folders.app) / dir;
+    std::error_code ec;
+    // Resolves "..", "." and links, so a name that climbs out or a planted link is caught.
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(dir), ec);
+    if (ec)
+        return {};
+    for (const std::string* root : {&folders.app, &folders.temp, &folders.windows, &folders.programFiles})
+        if (IsWithin(resolved, *root))
+            return resolved.string();
+    return {};
+}

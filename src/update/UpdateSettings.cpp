@@ -1,0 +1,28 @@
+#include "update/UpdateSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <unistd.h>
+
+#ifndef DAUBMATE_UPDATE_PUBLIC_KEY
+#define DAUBMATE_UPDATE_PUBLIC_KEY ""
+#endif
+
+UpdateSettings DefaultUpdateSettings()
+{
+    UpdateSettings settings;
+    settings.publicKeyHex = DAUBMATE_UPDATE_PUBLIC_KEY;
+    settings.folders.app = QDir::currentPath().toStdString();
+    settings.folders.temp = QDir::tempPath().toStdString();
+    settings.updaterProgram = (QCoreApplication::applicationDirPath() + "/daubmate-updater").toStdString();
+    settings.processId = static_cast<long>(::getpid());
+    settings.startProgram = [](const std::string& program, const std::vector<std::string>& args) {
+        QStringList list;
+        for (const std::string& a : args)
+            list << QString::fromStdString(a);
+        return QProcess::startDetached(QString::fromStdString(program), list);
+    };
+    return settings;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "update/UpdateFolders.h"
+#include "update/UpdateVersion.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Everything the engine takes from its surroundings; tests replace what they need.
+struct UpdateSettings
+{
+    // Ed25519 public key (64 hex digits) that must have signed the control file; empty:
+    // every update is refused.
+    std::string publicKeyHex;
+    UpdateFolders folders;
+    // The updater program started for a restart.
+    std::string updaterProgram;
+    // The version in a local file's version note; nothing when it has none.
+    std::function<std::optional<UpdateVersion>(const std::string& path)> readFileVersion;
+    // Starts a program without waiting; false when it could not be started.
+    std::function<bool(const std::string& program, const std::vector<std::string>& args)> startProgram;
+    // The process the updater waits for.
+    long processId = 0;
+};
+
+// The installed client's settings: the key built in (DAUBMATE_UPDATE_PUBLIC_KEY), {APP} the
+// current folder, {TMP} the temporary folder, the updater beside the running program, this
+// process's id, detached process start. No version reader: a file without one is never older.
+UpdateSettings DefaultUpdateSettings();

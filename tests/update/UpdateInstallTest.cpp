@@ -1,0 +1,232 @@
+// A signed update published on the real service: checked, downloaded, verified and handed to
+// the real updater program, which replaces the client file and starts the client again.
+#include "platform/ScriptedDialogs.h"
+#include "support/ServerProcess.h"
+#include "support/TempDir.h"
+#include "update/ControlFileSignature.h"
+#include "update/SzddWriter.h"
+#include "update/UpdateEngine.h"
+#include "update/UpdateInstaller.h"
+
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string Sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    char hex[sizeof digest * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
+// The process id of a process that has certainly ended.
+long EndedProcessId()
+{
+    QProcess p;
+    p.start("/bin/true", {});
+    p.waitForFinished();
+    return static_cast<long>(p.processId() ? p.processId() : 999999);
+}
+
+const std::string OldClient = "old client program";
+const std::string NewClient = "new client program, version 2";
+
+class UpdateInstall : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_GE(sodium_init(), 0);
+        unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+        unsigned char sk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(pk, sk);
+        char pkHex[sizeof pk * 2 + 1];
+        char skHex[sizeof sk * 2 + 1];
+        sodium_bin2hex(pkHex, sizeof pkHex, pk, sizeof pk);
+        sodium_bin2hex(skHex, sizeof skHex, sk, sizeof sk);
+        m_publicKey = pkHex;
+        m_secretKey = skHex;
+
+        fs::create_directories(m_data.File("update"));
+        fs::create_directories(m_app.File("app"));
+        WriteFile(AppFile("daubmate"), OldClient);
+        m_packed = MakeSzdd(NewClient, 'w');
+        WriteFile(m_data.File("update/daubmate_ne_"), m_packed);
+        m_server = std::make_unique<ServerProcess>(DaubmateServerProgram(),
+                                                   std::vector<std::string>{"--data-dir", m_data.Path()});
+        ASSERT_TRUE(m_server->Started()) << m_server->Error();
+    }
+
+    std::string AppFile(const std::string& name) const { return m_app.File("app/" + name); }
+
+    // The control file for the compressed new client; edits change its text before signing.
+    std::string ControlFile(const std::string& targetDir = "{APP}", const std::string& sha = {}) const
+    {
+        return "[update]\r\nlocalversion={APP}\\daubmate\r\nnewversion=2.0.0.0\r\n"
+               "[application]\r\nappupdate=1\r\nappname=/usr/bin/touch {APP}\\restarted\r\n"
+               "appcomps={APP}\\daubmate_new\r\n"
+               "[files]\r\ncount=1\r\n"
+               "[file1]\r\nurl=" +
+               m_server->BaseUrl() + "update/daubmate_ne_\r\ntargetdir=" + targetDir +
+               "\r\nlocalversion={APP}\\daubmate\r\nnewversion=2.0.0.0\r\ncompressed=1\r\nsha256=" +
+               (sha.empty() ? Sha256Hex(m_packed) : sha) + "\r\n";
+    }
+
+    void Publish(const std::string& text) { WriteFile(m_data.File("update/Daubmate.INF"), text); }
+
+    UpdateSettings Settings(const std::string& key)
+    {
+        UpdateSettings s;
+        s.publicKeyHex = key;
+        s.folders.app = m_app.File("app");
+        s.folders.temp = m_app.File("tmp");
+        s.updaterProgram = DAUBMATE_BIN_DIR "/daubmate-updater";
+        s.processId = 4242;
+        s.readFileVersion = [](const std::string&) { return ParseUpdateVersion("1.9.9.9"); };
+        s.startProgram = [this](const std::string& program, const std::vector<std::string>& args) {
+            m_started = program;
+            m_args = args;
+            return true;
+        };
+        return s;
+    }
+
+    std::string m_publicKey;
+    std::string m_secretKey;
+    std::string m_packed;
+    TempDir m_data;
+    TempDir m_app;
+    std::unique_ptr<ServerProcess> m_server;
+    std::string m_started;
+    std::vector<std::string> m_args;
+};
+} // namespace
+
+TEST_F(UpdateInstall, SignedUpdateEndsInRestartAndTheUpdaterReplacesTheClient)
+{
+    Publish(SignControlFile(ControlFile(), m_secretKey));
+    ScriptedDialogs dialogs;
+    dialogs.QueueAnswer(true);
+    dialogs.QueueAnswer(true);
+    UpdateEngine engine(m_server->BaseUrl() + "Daubmate.INF", dialogs, Settings(m_publicKey), [] { return true; });
+    int64_t lastPosition = 0;
+    engine.OnFileProgress = [&](const std::string&, int64_t position, int64_t) { lastPosition = position; };
+
+    ASSERT_EQ(engine.RunUpdate(), UpdateOutcome::Restarting);
+    EXPECT_EQ(lastPosition, static_cast<int64_t>(m_packed.size()));
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Download update files ?",
+                                                         "Shutdown application to update executable files ?"}));
+    EXPECT_EQ(ReadFile(AppFile("daubmate_new")), NewClient);
+    EXPECT_EQ(ReadFile(AppFile("daubmate")), OldClient) << "the running client stays until the updater runs";
+    ASSERT_EQ(m_started, DAUBMATE_BIN_DIR "/daubmate-updater");
+    ASSERT_EQ(m_args.size(), 3u);
+    EXPECT_EQ(m_args[0], "4242");
+    EXPECT_EQ(m_args[1], "/usr/bin/touch " + AppFile("restarted"));
+    EXPECT_EQ(m_args[2], fs::weakly_canonical(AppFile("daubmate_new")).string());
+
+    // The real updater, waiting for a client that has ended.
+    QProcess updater;
+    QStringList args{QString::number(EndedProcessId())};
+    for (size_t i = 1; i < m_args.size(); ++i)
+        args << QString::fromStdString(m_args[i]);
+    updater.start(QString::fromStdString(m_started), args);
+    ASSERT_TRUE(updater.waitForFinished(20000));
+    EXPECT_EQ(updater.exitCode(), 0);
+    EXPECT_EQ(ReadFile(AppFile("daubmate")), NewClient);
+    EXPECT_FALSE(fs::exists(AppFile("daubmate_new")));
+    EXPECT_FALSE(fs::exists(AppFile("daubmate.bak")));
+    for (int i = 0; i < 200 && !fs::exists(AppFile("restarted")); ++i)
+        QThread::msleep(25);
+    EXPECT_TRUE(fs::exists(AppFile("restarted"))) << "the client was started again";
+}
+
+TEST_F(UpdateInstall, NothingUnverifiedIsInstalled)
+{
+    const std::string good = SignControlFile(ControlFile(), m_secretKey);
+    std::string tampered = good;
+    tampered.replace(tampered.find("2.0.0.0"), 7, "3.0.0.0");
+    struct Row
+    {
+        const char* name;
+        std::string published; // empty: no control file at all
+        std::string key;
+        UpdateOutcome expected;
+        size_t questions;
+    } rows[] = {
+        {"no control file", "", m_publicKey, UpdateOutcome::NoChange, 0},
+        {"unsigned", ControlFile(), m_publicKey, UpdateOutcome::NoChange, 0},
+        {"changed after signing", tampered, m_publicKey, UpdateOutcome::NoChange, 0},
+        {"no key built in", good, "", UpdateOutcome::NoChange, 0},
+        {"checksum mismatch", SignControlFile(ControlFile("{APP}", std::string(64, 'a')), m_secretKey), m_publicKey,
+         UpdateOutcome::NoChange, 1},
+        {"checksum missing", SignControlFile(ControlFile("{APP}", "none"), m_secretKey), m_publicKey,
+         UpdateOutcome::NoChange, 1},
+        {"target outside the folders", SignControlFile(ControlFile("{APP}\\..\\..\\escaped"), m_secretKey), m_publicKey,
+         UpdateOutcome::NoChange, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(m_data.File("update/Daubmate.INF"));
+        if (!row.published.empty())
+            Publish(row.published);
+        ScriptedDialogs dialogs;
+        dialogs.QueueAnswer(true);
+        dialogs.QueueAnswer(true);
+        UpdateEngine engine(m_server->BaseUrl() + "Daubmate.INF", dialogs, Settings(row.key), [] { return true; });
+        EXPECT_EQ(engine.RunUpdate(), row.expected);
+        EXPECT_EQ(dialogs.Seen().size(), row.questions);
+        EXPECT_TRUE(m_started.empty());
+        EXPECT_EQ(ReadFile(AppFile("daubmate")), OldClient);
+        EXPECT_FALSE(fs::exists(AppFile("daubmate_new")));
+        // Nothing left anywhere in the application's tree but the old client.
+        EXPECT_EQ(std::distance(fs::recursive_directory_iterator(m_app.Path()), {}), 2);
+    }
+}
+
+TEST(UpdateInstaller, ReplacesAllOrNothing)
+{
+    TempDir dir;
+    WriteFile(dir.File("a"), "old a");
+    WriteFile(dir.File("a_new"), "new a");
+    WriteFile(dir.File("b.ex_"), MakeSzdd("new b", 'e'));
+    EXPECT_TRUE(InstallComponents({dir.File("a_new"), dir.File("b.ex_")}));
+    EXPECT_EQ(ReadFile(dir.File("a")), "new a");
+    EXPECT_EQ(ReadFile(dir.File("b.exe")), "new b");
+    EXPECT_TRUE(fs::exists(dir.File("b.ex_"))) << "the compressed file stays";
+    EXPECT_FALSE(fs::exists(dir.File("a.bak")));
+
+    // The second file is broken: the first goes back to what it was.
+    WriteFile(dir.File("a_NEW"), "newer a");
+    WriteFile(dir.File("c.ex_"), MakeSzdd("new c", 'e').substr(0, 15));
+    EXPECT_FALSE(InstallComponents({dir.File("a_NEW"), dir.File("c.ex_")}));
+    EXPECT_EQ(ReadFile(dir.File("a")), "new a");
+    EXPECT_FALSE(fs::exists(dir.File("a.bak")));
+    EXPECT_FALSE(fs::exists(dir.File("c.exe")));
+
+    EXPECT_EQ(SplitRestartCommand("/opt/daubmate/daubmate  -x y"),
+              (std::vector<std::string>{"/opt/daubmate/daubmate", "-x", "y"}));
+    EXPECT_TRUE(SplitRestartCommand("null").empty());
+    EXPECT_EQ(RunUpdater({"not-a-pid", "null", dir.File("a_new")}), 2);
+}
