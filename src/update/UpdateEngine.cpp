@@ -6,6 +6,7 @@
 #include "update/ControlFileSignature.h"
 #include "update/IniFile.h"
 #include "update/SzddFile.h"
+#include "update/UpdateInstaller.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -122,6 +123,17 @@ bool NeedsUpdate(const std::string& newVersion, const std::string& localFile, in
 }
 } // namespace
 
+namespace {
+// Starts a control-file command (program, then blank-separated parameters; no shell) without
+// waiting.
+void StartCommand(const std::string& command, const UpdateSettings& settings)
+{
+    const std::vector<std::string> parts = SplitRestartCommand(command);
+    if (!parts.empty() && settings.startProgram)
+        settings.startProgram(parts[0], std::vector<std::string>(parts.begin() + 1, parts.end()));
+}
+} // namespace
+
 UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
 {
     // Nothing the control file says is acted on unless our key signed it.
@@ -157,6 +169,10 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     const std::string message = ini.ReadString("action", "msg");
     if (!message.empty())
         m_dialogs.Information(ExpandLineBreaks(message));
+    StartCommand(expand(ini.ReadString("action", "runbefore")), m_settings);
+    const std::string showUrl = expand(ini.ReadString("action", "showURL"));
+    if (!showUrl.empty() && m_settings.openUrl)
+        m_settings.openUrl(showUrl);
     const std::string query = ini.ReadString("action", "query");
     if (!query.empty() && !m_dialogs.Confirm(ExpandLineBreaks(query)))
         return UpdateOutcome::NoChange;
@@ -235,6 +251,7 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     }
     if (!anyInstalled)
         return UpdateOutcome::NoChange;
+    StartCommand(expand(ini.ReadString("action", "runafter")), m_settings);
     if (!restartWanted || !componentReplaced)
         return UpdateOutcome::FilesDownloaded;
 

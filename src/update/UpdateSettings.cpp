@@ -1,5 +1,7 @@
 #include "update/UpdateSettings.h"
 
+#include "platform/DesktopOpener.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -24,5 +26,6 @@ UpdateSettings DefaultUpdateSettings()
             list << QString::fromStdString(a);
         return QProcess::startDetached(QString::fromStdString(program), list);
     };
+    settings.openUrl = [](const std::string& url) { return QtDesktopOpener().Open(url); };
     return settings;
 }

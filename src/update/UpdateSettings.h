@@ -20,11 +20,13 @@ struct UpdateSettings
     std::function<std::optional<UpdateVersion>(const std::string& path)> readFileVersion;
     // Starts a program without waiting; false when it could not be started.
     std::function<bool(const std::string& program, const std::vector<std::string>& args)> startProgram;
+    // Opens an address with the desktop's handler.
+    std::function<bool(const std::string& url)> openUrl;
     // The process the updater waits for.
     long processId = 0;
 };
 
 // The installed client's settings: the key built in (DAUBMATE_UPDATE_PUBLIC_KEY), {APP} the
 // current folder, {TMP} the temporary folder, the updater beside the running program, this
-// process's id, detached process start. No version reader: a file without one is never older.
+// process's id, detached process start, the desktop's opener. No version reader: a file without one is never older.
 UpdateSettings DefaultUpdateSettings();

@@ -81,17 +81,25 @@ protected:
 
     std::string AppFile(const std::string& name) const { return m_app.File("app/" + name); }
 
-    // The control file for the compressed new client; edits change its text before signing.
-    std::string ControlFile(const std::string& targetDir = "{APP}", const std::string& sha = {}) const
+    static constexpr const char* NewerUpdate = "localversion={APP}\\daubmate\r\nnewversion=2.0.0.0\r\n";
+    static constexpr const char* RestartingApp =
+        "appupdate=1\r\nappname=/usr/bin/touch {APP}\\restarted\r\nappcomps={APP}\\daubmate_new\r\n";
+
+    // A control file publishing the compressed new client, with the given sections' lines.
+    std::string Control(const std::string& update, const std::string& application, const std::string& action = {},
+                        const std::string& targetDir = "{APP}", const std::string& sha = {}) const
     {
-        return "[update]\r\nlocalversion={APP}\\daubmate\r\nnewversion=2.0.0.0\r\n"
-               "[application]\r\nappupdate=1\r\nappname=/usr/bin/touch {APP}\\restarted\r\n"
-               "appcomps={APP}\\daubmate_new\r\n"
+        return "[update]\r\n" + update + "[application]\r\n" + application + "[action]\r\n" + action +
                "[files]\r\ncount=1\r\n"
                "[file1]\r\nurl=" +
                m_server->BaseUrl() + "update/daubmate_ne_\r\ntargetdir=" + targetDir +
                "\r\nlocalversion={APP}\\daubmate\r\nnewversion=2.0.0.0\r\ncompressed=1\r\nsha256=" +
                (sha.empty() ? Sha256Hex(m_packed) : sha) + "\r\n";
+    }
+
+    std::string ControlFile(const std::string& targetDir = "{APP}", const std::string& sha = {}) const
+    {
+        return Control(NewerUpdate, RestartingApp, {}, targetDir, sha);
     }
 
     void Publish(const std::string& text) { WriteFile(m_data.File("update/Daubmate.INF"), text); }
@@ -104,10 +112,18 @@ protected:
         s.folders.temp = m_app.File("tmp");
         s.updaterProgram = DAUBMATE_BIN_DIR "/daubmate-updater";
         s.processId = 4242;
-        s.readFileVersion = [](const std::string&) { return ParseUpdateVersion("1.9.9.9"); };
+        s.readFileVersion = [this](const std::string&) { return ParseUpdateVersion(m_localVersion); };
         s.startProgram = [this](const std::string& program, const std::vector<std::string>& args) {
+            if (program != DAUBMATE_BIN_DIR "/daubmate-updater") {
+                m_commands.push_back(program);
+                return true;
+            }
             m_started = program;
             m_args = args;
+            return true;
+        };
+        s.openUrl = [this](const std::string& url) {
+            m_commands.push_back("open " + url);
             return true;
         };
         return s;
@@ -121,6 +137,8 @@ protected:
     std::unique_ptr<ServerProcess> m_server;
     std::string m_started;
     std::vector<std::string> m_args;
+    std::vector<std::string> m_commands; // other programs started and addresses opened
+    std::string m_localVersion = "1.9.9.9";
 };
 } // namespace
 
@@ -202,6 +220,111 @@ TEST_F(UpdateInstall, NothingUnverifiedIsInstalled)
         EXPECT_FALSE(fs::exists(AppFile("daubmate_new")));
         // Nothing left anywhere in the application's tree but the old client.
         EXPECT_EQ(std::distance(fs::recursive_directory_iterator(m_app.Path()), {}), 2);
+    }
+}
+
+TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
+{
+    using D = std::vector<std::string>;
+    const std::string download = "Download update files ?";
+    const std::string shutdown = "Shutdown application to update executable files ?";
+    struct Row
+    {
+        const char* name;
+        std::string control;
+        std::string localVersion;
+        std::vector<bool> answers;
+        UpdateOutcome expected;
+        D dialogs;
+        D commands;
+        bool installed;
+    } rows[] = {
+        {"newer", ControlFile(), "1.9.9.9", {true, true}, UpdateOutcome::Restarting, D{download, shutdown}, D{}, true},
+        {"same version", ControlFile(), "2.0.0.0", {}, UpdateOutcome::NoChange, D{}, D{}, false},
+        {"local file without version", ControlFile(), "", {}, UpdateOutcome::NoChange, D{}, D{}, false},
+        {"no local file named",
+         Control("newversion=2.0.0.0\r\n", RestartingApp),
+         "1.0.0.0",
+         {},
+         UpdateOutcome::NoChange,
+         D{},
+         D{},
+         false},
+        {"2.0 is no version",
+         Control("localversion={APP}\\daubmate\r\nnewversion=2.0\r\n", RestartingApp),
+         "1.0.0.0",
+         {},
+         UpdateOutcome::NoChange,
+         D{},
+         D{},
+         false},
+        {"unconditional",
+         Control("unconditional=yes\r\n", RestartingApp),
+         "1.9.9.9",
+         {true, true},
+         UpdateOutcome::Restarting,
+         D{download, shutdown},
+         D{},
+         true},
+        {"query refused after the actions",
+         Control(NewerUpdate, RestartingApp,
+                 "msg=New\\nversion\r\nquery=Install?\r\nrunbefore=/bin/prepare {APP}\r\nshowURL=http://x/{tmp}\r\n"),
+         "1.9.9.9",
+         {false},
+         UpdateOutcome::NoChange,
+         D{"New\rversion", "Install?"},
+         D{"/bin/prepare", "open http://x/" + m_app.File("tmp")},
+         false},
+        {"download declined", ControlFile(), "1.9.9.9", {false}, UpdateOutcome::NoChange, D{download}, D{}, false},
+        {"no restart wanted",
+         Control(NewerUpdate, "appname=/bin/x\r\nappcomps={APP}\\daubmate_new\r\n", "runafter=/bin/after\r\n"),
+         "1.9.9.9",
+         {true},
+         UpdateOutcome::FilesDownloaded,
+         D{download},
+         D{"/bin/after"},
+         true},
+        {"restart declined",
+         ControlFile(),
+         "1.9.9.9",
+         {true, false},
+         UpdateOutcome::FilesDownloaded,
+         D{download, shutdown},
+         D{},
+         true},
+        {"silent restart",
+         Control(NewerUpdate, std::string(RestartingApp) + "silentrestart=1\r\n"),
+         "1.9.9.9",
+         {true},
+         UpdateOutcome::Restarting,
+         D{download},
+         D{},
+         true},
+        {"component not among the downloads",
+         Control(NewerUpdate, "appupdate=1\r\nappname=/bin/x\r\nappcomps={APP}\\daubmate_new /etc/passwd\r\n"),
+         "1.9.9.9",
+         {true, true},
+         UpdateOutcome::FilesDownloaded,
+         D{download},
+         D{},
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(AppFile("daubmate_new"));
+        m_started.clear();
+        m_commands.clear();
+        m_localVersion = row.localVersion;
+        Publish(SignControlFile(row.control, m_secretKey));
+        ScriptedDialogs dialogs;
+        for (bool answer : row.answers)
+            dialogs.QueueAnswer(answer);
+        UpdateEngine engine(m_server->BaseUrl() + "Daubmate.INF", dialogs, Settings(m_publicKey), [] { return true; });
+        EXPECT_EQ(engine.RunUpdate(), row.expected);
+        EXPECT_EQ(dialogs.Texts(), row.dialogs);
+        EXPECT_EQ(m_commands, row.commands);
+        EXPECT_EQ(fs::exists(AppFile("daubmate_new")), row.installed);
+        EXPECT_EQ(m_started.empty(), row.expected != UpdateOutcome::Restarting);
     }
 }
 
