@@ -328,6 +328,37 @@ TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
     }
 }
 
+TEST(UpdateSigner, SignsWhatTheEngineAccepts)
+{
+    TempDir dir;
+    const std::string program = DAUBMATE_BIN_DIR "/daubmate-update-sign";
+    QProcess keygen;
+    keygen.start(QString::fromStdString(program), {QString::fromStdString(dir.File("secret.key"))});
+    keygen.waitForFinished();
+    EXPECT_EQ(keygen.exitCode(), 2) << "usage error without a command";
+
+    keygen.start(QString::fromStdString(program), {"keygen", QString::fromStdString(dir.File("secret.key"))});
+    ASSERT_TRUE(keygen.waitForFinished());
+    ASSERT_EQ(keygen.exitCode(), 0);
+    const std::string publicKey = keygen.readAllStandardOutput().trimmed().toStdString();
+    EXPECT_EQ(fs::status(dir.File("secret.key")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    keygen.start(QString::fromStdString(program), {"keygen", QString::fromStdString(dir.File("secret.key"))});
+    keygen.waitForFinished();
+    EXPECT_NE(keygen.exitCode(), 0) << "an existing key is never overwritten";
+
+    WriteFile(dir.File("Daubmate.INF"), "[update]\r\nunconditional=1");
+    QProcess sign;
+    sign.start(QString::fromStdString(program),
+               {"sign", QString::fromStdString(dir.File("secret.key")),
+                QString::fromStdString(dir.File("Daubmate.INF")), QString::fromStdString(dir.File("signed.INF"))});
+    ASSERT_TRUE(sign.waitForFinished());
+    ASSERT_EQ(sign.exitCode(), 0);
+    const VerifiedControlFile verified = VerifyControlFile(ReadFile(dir.File("signed.INF")), publicKey);
+    EXPECT_EQ(verified.check, ControlFileCheck::Valid);
+    EXPECT_EQ(verified.signedText, "[update]\r\nunconditional=1\r\n");
+}
+
 TEST(UpdateInstaller, ReplacesAllOrNothing)
 {
     TempDir dir;

@@ -1,0 +1,96 @@
+// Publisher's tool for update control files.
+//   daubmate-update-sign keygen SECRET_KEY_FILE
+//     makes a key pair, writes the secret key (hex, readable by the owner only) and prints the
+//     public key for DAUBMATE_UPDATE_PUBLIC_KEY.
+//   daubmate-update-sign sign SECRET_KEY_FILE CONTROL_FILE OUTPUT_FILE
+//     writes the control file with its signature section.
+#include "service/Text.h"
+#include "update/ControlFileSignature.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <sodium.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+int Usage()
+{
+    std::cerr << "usage: daubmate-update-sign keygen SECRET_KEY_FILE\n"
+                 "       daubmate-update-sign sign SECRET_KEY_FILE CONTROL_FILE OUTPUT_FILE\n";
+    return 2;
+}
+
+bool ReadFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+int KeyGen(const std::string& secretFile)
+{
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    char pkHex[sizeof pk * 2 + 1];
+    char skHex[sizeof sk * 2 + 1];
+    sodium_bin2hex(pkHex, sizeof pkHex, pk, sizeof pk);
+    sodium_bin2hex(skHex, sizeof skHex, sk, sizeof sk);
+    sodium_memzero(sk, sizeof sk);
+    // Never over an existing key, and never readable by others.
+    const int fd = ::open(secretFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        std::cerr << "cannot create " << secretFile << " (does it exist already?)\n";
+        return 1;
+    }
+    const std::string text = std::string(skHex) + "\n";
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    sodium_memzero(skHex, sizeof skHex);
+    if (::close(fd) != 0 || !ok) {
+        std::cerr << "cannot write " << secretFile << "\n";
+        return 1;
+    }
+    std::cout << pkHex << "\n";
+    return 0;
+}
+
+int Sign(const std::string& secretFile, const std::string& input, const std::string& output)
+{
+    std::string secret, text;
+    if (!ReadFile(secretFile, secret) || !ReadFile(input, text)) {
+        std::cerr << "cannot read " << secretFile << " or " << input << "\n";
+        return 1;
+    }
+    const std::string signedText = SignControlFile(text, Trim(secret));
+    if (signedText.empty()) {
+        std::cerr << secretFile << " holds no secret key\n";
+        return 1;
+    }
+    std::ofstream out(output, std::ios::binary);
+    out << signedText;
+    if (!out.flush()) {
+        std::cerr << "cannot write " << output << "\n";
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (sodium_init() < 0)
+        return 1;
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "keygen" && argc == 3)
+        return KeyGen(argv[2]);
+    if (command == "sign" && argc == 5)
+        return Sign(argv[2], argv[3], argv[4]);
+    return Usage();
+}
