@@ -177,6 +177,29 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     if (!query.empty() && !m_dialogs.Confirm(ExpandLineBreaks(query)))
         return UpdateOutcome::NoChange;
 
+    // What's new, then the licence; each fetched into our own folder, read and deleted.
+    for (const bool licence : {false, true}) {
+        const char* section = licence ? "eula" : "whatsnew";
+        const std::string file = expand(ini.ReadString(section, "file"));
+        if (file.empty())
+            continue;
+        const QTemporaryDir work;
+        const std::optional<std::string> fetched =
+            work.isValid() ? DownloadUpdateFile(file, work.path().toStdString()) : std::nullopt;
+        if (!fetched)
+            return UpdateOutcome::NoChange;
+        UpdateTextPrompt prompt;
+        prompt.licence = licence;
+        prompt.caption = ini.ReadString(section, "caption");
+        prompt.text = ReadAll(*fetched);
+        prompt.okCaption = ini.ReadString(section, "okbtn", "Ok");
+        prompt.cancelCaption = ini.ReadString(section, "cancelbtn", "Cancel");
+        prompt.acceptCaption = ini.ReadString(section, "accept", "I accept");
+        prompt.notAcceptCaption = ini.ReadString(section, "notaccept", "I do not accept");
+        if (!m_settings.showText || !m_settings.showText(prompt))
+            return UpdateOutcome::NoChange;
+    }
+
     // The published files and the ones newer than ours.
     std::vector<TFileDescription> files;
     const int count = ini.ReadInteger("files", "count", 0);

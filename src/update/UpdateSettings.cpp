@@ -27,5 +27,6 @@ UpdateSettings DefaultUpdateSettings()
         return QProcess::startDetached(QString::fromStdString(program), list);
     };
     settings.openUrl = [](const std::string& url) { return QtDesktopOpener().Open(url); };
+    settings.showText = ShowUpdateTextPrompt;
     return settings;
 }

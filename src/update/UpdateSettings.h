@@ -1,5 +1,6 @@
 #pragma once
 #include "update/UpdateFolders.h"
+#include "update/UpdateTextPrompt.h"
 #include "update/UpdateVersion.h"
 
 #include <functional>
@@ -22,6 +23,8 @@ struct UpdateSettings
     std::function<bool(const std::string& program, const std::vector<std::string>& args)> startProgram;
     // Opens an address with the desktop's handler.
     std::function<bool(const std::string& url)> openUrl;
+    // Shows what's new or the licence; true when the update goes on.
+    std::function<bool(const UpdateTextPrompt&)> showText;
     // The process the updater waits for.
     long processId = 0;
 };

@@ -122,6 +122,12 @@ protected:
             m_args = args;
             return true;
         };
+        s.showText = [this](const UpdateTextPrompt& prompt) {
+            m_commands.push_back(
+                "show " + prompt.caption + ": " + prompt.text + " [" + prompt.okCaption + "|" +
+                (prompt.licence ? prompt.acceptCaption + "|" + prompt.notAcceptCaption : prompt.cancelCaption) + "]");
+            return m_textAnswer;
+        };
         s.openUrl = [this](const std::string& url) {
             m_commands.push_back("open " + url);
             return true;
@@ -139,6 +145,7 @@ protected:
     std::vector<std::string> m_args;
     std::vector<std::string> m_commands; // other programs started and addresses opened
     std::string m_localVersion = "1.9.9.9";
+    bool m_textAnswer = true;
 };
 } // namespace
 
@@ -325,6 +332,48 @@ TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
         EXPECT_EQ(m_commands, row.commands);
         EXPECT_EQ(fs::exists(AppFile("daubmate_new")), row.installed);
         EXPECT_EQ(m_started.empty(), row.expected != UpdateOutcome::Restarting);
+    }
+}
+
+TEST_F(UpdateInstall, WhatsNewAndLicenceComeBeforeTheDownload)
+{
+    WriteFile(m_data.File("update/news.txt"), "what is new");
+    WriteFile(m_data.File("update/eula.txt"), "the licence");
+    const std::string whatsNew = "[whatsnew]\r\nfile=" + m_server->BaseUrl() + "update/news.txt\r\ncaption=News\r\n";
+    const std::string eula =
+        "[eula]\r\nfile=" + m_server->BaseUrl() + "update/eula.txt\r\ncaption=Licence\r\nokbtn=Done\r\naccept=Yes\r\n";
+    const std::string news = "show News: what is new [Ok|Cancel]";
+    const std::string licence = "show Licence: the licence [Done|Yes|I do not accept]";
+    struct Row
+    {
+        const char* name;
+        std::string sections;
+        bool answer;
+        std::vector<std::string> shown;
+        bool downloaded;
+    } rows[] = {
+        {"both accepted", whatsNew + eula, true, {news, licence}, true},
+        {"what's new cancelled", whatsNew + eula, false, {news}, false},
+        {"licence not accepted", eula, false, {licence}, false},
+        {"a text that cannot be fetched ends the update",
+         "[eula]\r\nfile=" + m_server->BaseUrl() + "update/missing.txt\r\n",
+         true,
+         {},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(AppFile("daubmate_new"));
+        m_commands.clear();
+        m_textAnswer = row.answer;
+        Publish(SignControlFile(Control(NewerUpdate, RestartingApp, row.sections), m_secretKey));
+        ScriptedDialogs dialogs;
+        dialogs.QueueAnswer(true);
+        dialogs.QueueAnswer(false);
+        UpdateEngine engine(m_server->BaseUrl() + "Daubmate.INF", dialogs, Settings(m_publicKey), [] { return true; });
+        EXPECT_EQ(engine.RunUpdate(), row.downloaded ? UpdateOutcome::FilesDownloaded : UpdateOutcome::NoChange);
+        EXPECT_EQ(m_commands, row.shown);
+        EXPECT_EQ(fs::exists(AppFile("daubmate_new")), row.downloaded);
     }
 }
 
