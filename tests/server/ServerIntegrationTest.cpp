@@ -3,6 +3,7 @@
 #include "service/HttpTransport.h"
 #include "service/ServiceAnswers.h"
 #include "service/ServicePages.h"
+#include "support/FileBytes.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
@@ -18,12 +19,6 @@
 namespace {
 const std::string ServerDataDir = DAUBMATE_SERVER_DATA_DIR;
 const std::string ChatSecret = "chat-secret-7Qx9";
-
-std::string ReadFile(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The rows of an admin listing, without its header line, split at tabs.
 std::vector<std::vector<std::string>> Rows(const std::string& listing)

@@ -2,6 +2,7 @@
 
 #include "service/HttpClient.h"
 #include "service/HttpResponseParser.h"
+#include "support/FileBytes.h"
 #include "support/RawTcpServer.h"
 #include "support/TempDir.h"
 
@@ -130,14 +131,6 @@ TEST(HttpClient, StreamsBodyInBlocksWithProgress)
     EXPECT_EQ(received, body);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(uint64_t{10000}, std::optional<uint64_t>(10000)));
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(HttpDownloadFile, WritesWholeBodyOrLeavesFileAlone)

@@ -5,6 +5,7 @@
 #include "MemorySettings.h"
 #include "SiteFixtures.h"
 #include "sites/DownloadLogos.h"
+#include "support/FileBytes.h"
 #include "support/RawTcpServer.h"
 #include "support/TempDir.h"
 
@@ -28,13 +29,6 @@ std::string Flags(const TSite& site)
            (site.AlertJackpot ? "j" : "") + (site.AlertDeposit ? "d" : "");
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 } // namespace
 
 TEST(SiteDirectory, ReadsTheDirectoryAnswer)

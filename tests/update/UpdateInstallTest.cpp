@@ -1,6 +1,7 @@
 // A signed update published on the real service: checked, downloaded, verified and handed to
 // the real updater program, which replaces the client file and starts the client again.
 #include "platform/ScriptedDialogs.h"
+#include "support/FileBytes.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 #include "update/ControlFileSignature.h"
@@ -19,19 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::string Sha256Hex(const std::string& bytes)
 {
     unsigned char digest[crypto_hash_sha256_BYTES];

@@ -1,5 +1,6 @@
 // The pieces of the update engine that read outside data: the INI text, versions, macros and
 // target folders, the control file signature, SZDD files and checksums.
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "update/ControlFileSignature.h"
 #include "update/IniFile.h"
@@ -15,19 +16,6 @@
 #include <sstream>
 
 namespace {
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 struct KeyPair
 {
     std::string publicHex;
