@@ -8,6 +8,7 @@
 #include "update/SzddWriter.h"
 #include "update/UpdateEngine.h"
 #include "update/UpdateInstaller.h"
+#include "update/UpdateTestKeys.h"
 
 #include <QProcess>
 #include <QThread>
@@ -46,16 +47,9 @@ class UpdateInstall : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_GE(sodium_init(), 0);
-        unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-        unsigned char sk[crypto_sign_SECRETKEYBYTES];
-        crypto_sign_keypair(pk, sk);
-        char pkHex[sizeof pk * 2 + 1];
-        char skHex[sizeof sk * 2 + 1];
-        sodium_bin2hex(pkHex, sizeof pkHex, pk, sizeof pk);
-        sodium_bin2hex(skHex, sizeof skHex, sk, sizeof sk);
-        m_publicKey = pkHex;
-        m_secretKey = skHex;
+        const KeyPair keys = MakeKeyPair();
+        m_publicKey = keys.publicHex;
+        m_secretKey = keys.secretHex;
 
         fs::create_directories(m_data.File("update"));
         fs::create_directories(m_app.File("app"));

@@ -7,6 +7,7 @@
 #include "update/SzddFile.h"
 #include "update/SzddWriter.h"
 #include "update/UpdateFolders.h"
+#include "update/UpdateTestKeys.h"
 #include "update/UpdateVersion.h"
 
 #include <filesystem>
@@ -15,26 +16,7 @@
 #include <sodium.h>
 #include <sstream>
 
-namespace {
-struct KeyPair
-{
-    std::string publicHex;
-    std::string secretHex;
-};
-
-KeyPair MakeKeyPair()
-{
-    EXPECT_GE(sodium_init(), 0);
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-    unsigned char sk[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_keypair(pk, sk);
-    char pkHex[sizeof pk * 2 + 1];
-    char skHex[sizeof sk * 2 + 1];
-    sodium_bin2hex(pkHex, sizeof pkHex, pk, sizeof pk);
-    sodium_bin2hex(skHex, sizeof skHex, sk, sizeof sk);
-    return {pkHex, skHex};
-}
-} // namespace
+namespace {} // namespace
 
 TEST(IniFile, ReadsLikeTheProfileFunctions)
 {
