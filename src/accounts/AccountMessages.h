@@ -14,6 +14,9 @@ inline constexpr const char* UserNotChanged =
     "again later.";
 inline constexpr const char* InvitationNotSent =
     "Daubmate could not send your invitation: its system pages did not answer.\rPlease, try again later.";
+// The service answered and turned the invitation down (an address or a name it does not take).
+inline constexpr const char* InvitationRefused =
+    "Daubmate could not send your invitation: it was refused.\rPlease, check the names and the email address.";
 inline constexpr const char* LoginNotStored =
     "Daubmate could not save your username and password on this computer.\rPlease, try again.";
 } // namespace AccountMessages

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountMessages.h"
 #include "accounts/EmailCheck.h"
+#include "accounts/UserNameRule.h"
 #include "platform/Dialogs.h"
 #include "service/AnswerXml.h"
 #include "service/ServicePages.h"
@@ -59,6 +60,12 @@ DialogStep NewUserDialogLogic::AddClick(const std::string& userName, const std::
     if (!PassesEmailCheck(email)) {
         dialogs.Error(AccountMessages::InvalidEmail);
         return DialogStep::Stay;
+    }
+    // The service refuses any other name; saying what it takes beats a refusal that sends the
+    // user to technical support.
+    if (!IsAllowedUserName(userName)) {
+        dialogs.Error(UserNameRuleMessage);
+        return DialogStep::FocusUserName;
     }
 
     SetBusy(true);

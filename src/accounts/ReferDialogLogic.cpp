@@ -26,10 +26,11 @@ DialogStep ReferDialogLogic::InviteClick(const std::string& senderName, const st
     // encoded and sent); the names go as typed.
     const std::string answer =
         m_services.pages.SendInvitation(Trim(email), m_services.session.UserId, friendName, senderName);
-    // The answer's content is the service's business, but an invitation that never reached the
-    // service must not be thanked for; the dialog keeps what the user typed.
+    // The answer's content is the service's business, but an invitation that was refused or
+    // never reached the service must not be thanked for; the dialog keeps what the user typed.
     if (IsErrorAnswer(answer)) {
-        dialogs.Error(AccountMessages::InvitationNotSent);
+        dialogs.Error(IsRefusalAnswer(answer) ? AccountMessages::InvitationRefused
+                                              : AccountMessages::InvitationNotSent);
         return DialogStep::Stay;
     }
     dialogs.Information("Thanks for your invitation. Your friend will receive an email from us soon.");

@@ -5,6 +5,7 @@
 #include "service/QueryEncoding.h"
 #include "service/Text.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,21 @@
 bool IsErrorAnswer(const std::string& answer)
 {
     return answer.compare(0, 7, "!ERROR!") == 0;
+}
+
+bool IsRefusalAnswer(const std::string& answer)
+{
+    // "!ERROR! - HTTP/1.1 400 Bad Request": the status code follows the protocol name.
+    const std::string_view prefix = ErrorAnswerPrefix;
+    if (!answer.starts_with(prefix))
+        return false;
+    const std::string_view statusLine = std::string_view(answer).substr(prefix.size());
+    const size_t space = statusLine.find(' ');
+    if (!statusLine.starts_with("HTTP/") || space == std::string_view::npos || statusLine.size() < space + 4)
+        return false;
+    const std::string_view code = statusLine.substr(space + 1, 3);
+    return code[0] == '4' && std::isdigit(static_cast<unsigned char>(code[1])) &&
+           std::isdigit(static_cast<unsigned char>(code[2]));
 }
 
 std::string ServiceBaseUrl(const std::string& serviceHost)

@@ -4,6 +4,9 @@
 // "!ERROR!" starts every failed service answer.
 inline constexpr const char* ErrorAnswerPrefix = "!ERROR! - ";
 bool IsErrorAnswer(const std::string& answer);
+// An error answer carrying a 4xx status: the service answered and turned the request down, as
+// opposed to an answer that never came (no connection, a broken transfer, a server failure).
+bool IsRefusalAnswer(const std::string& answer);
 
 // "http://" + host + "/sys/": the folder of every service page.
 std::string ServiceBaseUrl(const std::string& serviceHost);

@@ -6,6 +6,8 @@
 #include "accounts/NewUserDialogLogic.h"
 #include "accounts/PasswordDialogLogic.h"
 #include "accounts/ReferDialogLogic.h"
+#include "accounts/UserNameRule.h"
+#include "server/InputRules.h"
 #include "service/QueryEncoding.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,46 @@ TEST(NewUserDialog, ChecksRunInOrderAndStopAtTheFirstFailure)
         EXPECT_EQ(service.dialogs.Seen(), (std::vector<Shown>{{Kind::Error, row.message}}));
         EXPECT_TRUE(service.Targets().empty());
         EXPECT_TRUE(service.stored.empty());
+    }
+}
+
+TEST(NewUserDialog, NamesTheServiceWouldRefuseAreExplainedBeforeTheRequest)
+{
+    struct Row
+    {
+        const char* name;
+        std::string userName, email;
+        std::string message; // empty: the request goes out
+    };
+    const std::string underscore = "You cannot use the character _ in your username!";
+    const Row rows[] = {
+        {"blank inside", "joe bloggs", "joe@example.com", UserNameRuleMessage},
+        {"leading blank", " joe", "joe@example.com", UserNameRuleMessage},
+        {"dot", "joe.b", "joe@example.com", UserNameRuleMessage},
+        {"starts with a digit", "7joe", "joe@example.com", UserNameRuleMessage},
+        {"starts with a dash", "-joe", "joe@example.com", UserNameRuleMessage},
+        {"21 characters", std::string(21, 'j'), "joe@example.com", UserNameRuleMessage},
+        {"letter outside ASCII", "Jos\xE9", "joe@example.com", UserNameRuleMessage},
+        {"the earlier checks come first", "jo_e b", "joe@example.com", underscore},
+        {"the e-mail check comes first", "joe b", "joe@example", InvalidEmail},
+        {"20 characters", std::string(20, 'j'), "joe@example.com", ""},
+        {"nick characters", "J[o]e\\`^{x}|-9", "joe@example.com", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The dialog takes exactly what the service takes.
+        EXPECT_EQ(IsAllowedUserName(row.userName), IsValidUserName(row.userName));
+        AccountTestService service(std::string(""));
+        NewUserDialogLogic logic(service.Services(), [](bool) {});
+        const DialogStep step = logic.AddClick(row.userName, "pw", row.email);
+        if (row.message.empty()) {
+            EXPECT_EQ(step, DialogStep::Accept);
+            EXPECT_EQ(service.Targets().size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(service.dialogs.Seen(), (std::vector<Shown>{{Kind::Error, row.message}}));
+        EXPECT_TRUE(service.Targets().empty());
+        EXPECT_EQ(step, row.message == UserNameRuleMessage ? DialogStep::FocusUserName : DialogStep::Stay);
     }
 }
 
@@ -319,6 +361,7 @@ TEST(ReferDialog, ChecksThenSendsTheInvitation)
         std::optional<std::string> answer;
         DialogStep step;
         Shown shown;
+        std::string status = "200 OK";
     };
     const Shown thanks{Kind::Information,
                        "Thanks for your invitation. Your friend will receive an email from us soon."};
@@ -354,10 +397,26 @@ TEST(ReferDialog, ChecksThenSendsTheInvitation)
          std::nullopt,
          DialogStep::Stay,
          {Kind::Error, AccountMessages::InvitationNotSent}},
+        {"refused by the service",
+         "Joe",
+         "Ann",
+         "ann@example.com",
+         std::string("the e-mail address is not valid"),
+         DialogStep::Stay,
+         {Kind::Error, AccountMessages::InvitationRefused},
+         "400 Bad Request"},
+        {"service failing is no refusal",
+         "Joe",
+         "Ann",
+         "ann@example.com",
+         std::string("busy"),
+         DialogStep::Stay,
+         {Kind::Error, AccountMessages::InvitationNotSent},
+         "503 Service Unavailable"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        AccountTestService service(row.answer);
+        AccountTestService service(row.answer, row.status);
         service.session.UserId = "42";
         ReferDialogLogic logic(service.Services());
         EXPECT_EQ(logic.InviteClick(row.sender, row.friendName, row.email), row.step);
@@ -367,7 +426,8 @@ TEST(ReferDialog, ChecksThenSendsTheInvitation)
                       std::vector<std::string>{
                           "/sys/dmt_invite.jsp?email=ann%40example%2Ecom&uid=42&to=Ann%20Lee&from=Joe&"});
         } else if (row.answer) {
-            EXPECT_TRUE(service.Targets().empty());
+            // Only a request that went out can be refused.
+            EXPECT_EQ(service.Targets().size(), row.status == "200 OK" ? 0u : 1u);
         }
     }
 }

@@ -86,9 +86,9 @@ TEST_F(AccountsAgainstService, InvitationReachesTheOutbox)
     LogIn("demo", "demo123");
     ReferDialogLogic refer(Services());
     // The service refuses an address with words around it, which the dialog's check lets through:
-    // the user hears that it was not sent, and keeps what was typed.
+    // the user hears that it was refused (not that the service was away), and keeps what was typed.
     EXPECT_EQ(refer.InviteClick("Joe Bloggs", "Ann Lee", "write to ann@example.com"), DialogStep::Stay);
-    EXPECT_EQ(dialogs.Texts().back(), AccountMessages::InvitationNotSent);
+    EXPECT_EQ(dialogs.Texts().back(), AccountMessages::InvitationRefused);
     EXPECT_EQ(refer.InviteClick("Joe Bloggs", "Ann Lee", "  ann@example.com"), DialogStep::Accept);
     const std::string outbox = server.Admin({"outbox"});
     EXPECT_NE(outbox.find(session.UserId + "\tann@example.com\tAnn Lee\tJoe Bloggs\t"), std::string::npos) << outbox;

@@ -16,13 +16,14 @@
 class AccountTestService
 {
 public:
-    // body: the text every page answers with; nullopt: nothing listens (network failure).
-    explicit AccountTestService(std::optional<std::string> body)
+    // body: the text every page answers with, under status; nullopt: nothing listens (network
+    // failure).
+    explicit AccountTestService(std::optional<std::string> body, const std::string& status = "200 OK")
     {
         std::string base;
         if (body) {
             m_server = std::make_unique<RawTcpServer>(RawTcpServer::Answer(
-                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body->size()) + "\r\n\r\n" + *body));
+                "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body->size()) + "\r\n\r\n" + *body));
             base = m_server->Url("/sys/");
         } else {
             base = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/sys/";

@@ -113,6 +113,23 @@ TEST(HttpGetText, FailuresWithoutAStatusLine)
     EXPECT_EQ(HttpGetText(silent.Url()), "!ERROR! - ");
 }
 
+TEST(HttpGetText, OnlyA4xxStatusIsARefusal)
+{
+    const std::pair<const char*, bool> answers[] = {
+        {"!ERROR! - HTTP/1.1 400 Bad Request", true},
+        {"!ERROR! - HTTP/1.0 404 Not Found", true},
+        {"!ERROR! - HTTP/1.1 503 Service Unavailable", false},
+        {"!ERROR! - HTTP/1.1 200 OK", false}, // a transfer cut short
+        {"!ERROR! - ", false},
+        {"!ERROR!", false},
+        {"!ERROR! - HTTP/1.1 4", false},
+        {"!ERROR! - SSH 404 x", false},
+        {"HTTP/1.1 400 Bad Request", false},
+    };
+    for (const auto& [answer, refusal] : answers)
+        EXPECT_EQ(IsRefusalAnswer(answer), refusal) << answer;
+}
+
 TEST(HttpClient, StreamsBodyInBlocksWithProgress)
 {
     const std::string body(10000, 'x');
