@@ -1,5 +1,5 @@
-// The pieces of the update engine that read outside data: the INI text, versions, macros and
-// target folders, the control file signature, SZDD files and checksums.
+// The formats an update brings, as the engine reads them: the INI text of the control file, its
+// signature, versions, macros and target folders, checksums and SZDD files.
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "update/ControlFileSignature.h"
@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sstream>
-
-namespace {} // namespace
 
 TEST(IniFile, ReadsLikeTheProfileFunctions)
 {
