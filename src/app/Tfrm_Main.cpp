@@ -63,7 +63,7 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
                          m_tree.RebuildTree(true);
                  }),
       m_contactBook(m_settingsValues, m_contactList, m_deps.dialogs),
-      m_messaging({m_contactList, m_chat.IRC(), m_deps.dialogs, m_deps.opener}),
+      m_messaging({m_contactList, m_chat.IRC(), m_deps.dialogs, m_deps.opener, m_deps.appFolder}),
       m_trayAnimation(*m_trayIcon, Pictures::AppIcon()), m_popupQueue(m_trayAnimation),
       m_poller({m_directory, m_deps.pages, m_session, m_popupQueue, {}}),
       HTMLPopup(new TMarkupPopup(this, QString::fromStdString(m_deps.appFolder))), m_popupView(*HTMLPopup),

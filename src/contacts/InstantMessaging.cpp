@@ -36,7 +36,7 @@ Tfrm_IM& InstantMessaging::PrepareWindow(int contactIndex)
 {
     TContacts& contact = m_deps.contactList.at(static_cast<size_t>(contactIndex));
     if (!contact.Conversation) {
-        auto window = std::make_unique<Tfrm_IM>(m_deps.desktop);
+        auto window = std::make_unique<Tfrm_IM>(m_deps.desktop, QString::fromStdString(m_deps.pictureFolder));
         window->OnSend = [this](Tfrm_IM& w) { Send(w); };
         window->OnFormShow = [this] {
             if (m_userName)

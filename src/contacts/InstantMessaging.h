@@ -23,6 +23,8 @@ public:
         TIrcClient& irc;
         Dialogs& dialogs;
         DesktopOpener& desktop;
+        // The per-user data folder, the only folder conversation pictures come from.
+        std::string pictureFolder;
     };
 
     explicit InstantMessaging(Deps deps);

@@ -35,7 +35,7 @@ bool IsEnter(const QKeyEvent* key)
 
 } // namespace
 
-Tfrm_IM::Tfrm_IM(DesktopOpener& opener, QWidget* parent)
+Tfrm_IM::Tfrm_IM(DesktopOpener& opener, const QString& pictureFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
@@ -70,7 +70,7 @@ Tfrm_IM::Tfrm_IM(DesktopOpener& opener, QWidget* parent)
     cc->setCursor(Qt::PointingHandCursor);
     cc->installEventFilter(this);
 
-    msgBox = new TMarkupListBox(opener, this);
+    msgBox = new TMarkupListBox(opener, this, pictureFolder);
     msgBox->setObjectName("msgBox");
     msgBox->setGeometry(8, 60, 305, 169);
     msgBox->ItemHeight = 16;

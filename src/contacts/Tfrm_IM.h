@@ -20,7 +20,8 @@ public:
     // Asks the user for a colour starting from current; nullopt when cancelled.
     using PickColor = std::function<std::optional<ImColor>(ImColor current)>;
 
-    explicit Tfrm_IM(DesktopOpener& opener, QWidget* parent = nullptr);
+    // pictureFolder: the only folder the conversation's "file://" pictures may come from.
+    Tfrm_IM(DesktopOpener& opener, const QString& pictureFolder, QWidget* parent = nullptr);
 
     int ContactIndex = -1;
     ImColor MyColor = ImBlue;

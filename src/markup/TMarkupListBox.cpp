@@ -123,8 +123,12 @@ void TMarkupListBox::mousePressEvent(QMouseEvent* event)
         QListWidget::mousePressEvent(event);
         return;
     }
-    if (target.find("://") != std::string::npos || target.find("mailto:") != std::string::npos)
+    // Chat text is written by other users: only web pages and mail addresses go to the desktop,
+    // never another scheme (file:, smb:, a registered handler) that could open files or programs.
+    if (IsWebAddress(target) || IsMailAddress(target))
         m_opener.Open(target);
+    else if (target.find(':') != std::string::npos)
+        return;
     else if (OnAnchorClick)
         OnAnchorClick(*this, index, target);
 }

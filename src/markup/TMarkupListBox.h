@@ -24,10 +24,10 @@ public:
         bool Direction = false;                                          // off: top to bottom
     };
 
-    // opener opens "://" and "mailto:" anchors; pictureFolder is where "file://" pictures may be
-    // loaded from (the program's folder).
-    explicit TMarkupListBox(DesktopOpener& opener, QWidget* parent = nullptr,
-                            const QString& pictureFolder = QtPictureCache::ApplicationFolder());
+    // opener opens http, https and mailto anchors; an anchor of any other scheme does nothing,
+    // one without a scheme raises OnAnchorClick. pictureFolder is the only folder "file://"
+    // pictures may be loaded from.
+    TMarkupListBox(DesktopOpener& opener, QWidget* parent, const QString& pictureFolder);
 
     int AddItem(const std::string& markup);
     void InsertItem(int index, const std::string& markup);

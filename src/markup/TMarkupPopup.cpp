@@ -88,10 +88,9 @@ void TMarkupPopup::SlideIn()
     ShowPopup();
 
     const QPointer<TMarkupPopup> self(this);
-    const int height = m_window->height();
-    const int finalTop = bottom - height;
-    int top = PopupTop;
-    while (top + height > bottom) {
+    // Bounded as well, in case the window system keeps the window from moving where it is told.
+    const int steps = m_window->height() / 20 + 1;
+    for (int step = 0; step < steps && m_window->y() + m_window->height() > bottom; ++step) {
         if (Wait) {
             Wait(50);
         } else {
@@ -100,10 +99,13 @@ void TMarkupPopup::SlideIn()
             QTimer::singleShot(50, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        if (!self || !m_window)
+        // What ran meanwhile may have hidden the window, or slid it in again (a link clicked
+        // while it rose shows the next message): each step starts from where the window is now,
+        // so a window that has arrived is never moved back down.
+        if (!self || !m_window || !m_window->isVisible())
             return;
-        top = std::max(top - 20, finalTop);
-        m_window->move(m_window->x(), top);
+        const int finalTop = bottom - m_window->height();
+        m_window->move(m_window->x(), std::max(m_window->y() - 20, finalTop));
     }
-    m_window->move(m_window->x(), finalTop);
+    m_window->move(m_window->x(), bottom - m_window->height());
 }

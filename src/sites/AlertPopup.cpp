@@ -8,7 +8,6 @@
 #include "sites/BrowserWindowOpener.h"
 #include "sites/DownloadLogos.h"
 #include "sites/PopupQueue.h"
-#include "sites/SiteActions.h"
 
 #include <utility>
 

@@ -8,28 +8,7 @@
 #include "sites/SiteDirectory.h"
 #include "sites/SiteTree.h"
 
-#include <cctype>
 #include <utility>
-
-namespace {
-bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    }
-    return true;
-}
-} // namespace
-
-bool IsWebAddress(const std::string& url)
-{
-    // Addresses come from the service; other schemes (file:, desktop handlers) could open local
-    // files or start programs.
-    return StartsWithIgnoringCase(url, "http://") || StartsWithIgnoringCase(url, "https://");
-}
 
 SiteActions::SiteActions(Deps deps) : m_deps(deps) {}
 

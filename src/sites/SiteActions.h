@@ -66,6 +66,3 @@ private:
     Deps m_deps;
     std::function<void(const std::string& valueName)> m_settingsNotStored;
 };
-
-// Whether an address from the service may be handed to a browser: http or https only.
-bool IsWebAddress(const std::string& url);

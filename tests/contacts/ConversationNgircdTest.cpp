@@ -48,7 +48,7 @@ struct Client
     ScriptedDialogs Dialogs;
     NoDesktop Desktop;
     ChatSession Session{{[] { return false; }, [] { return true; }, [] {}, [](int) {}}};
-    InstantMessaging Messaging{{Contacts, Session.IRC(), Dialogs, Desktop}};
+    InstantMessaging Messaging{{Contacts, Session.IRC(), Dialogs, Desktop, {}}};
     std::vector<std::string> Received;
 };
 

@@ -6,8 +6,10 @@
 #include "markup/TMarkupListBox.h"
 #include "platform/DesktopOpener.h"
 #include "platform/ScriptedDialogs.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,7 +86,8 @@ struct Messaging : ::testing::Test
     TIrcClient irc;
     ScriptedDialogs dialogs;
     NoDesktop desktop;
-    InstantMessaging im{{contacts, irc, dialogs, desktop}};
+    TempDir pictures;
+    InstantMessaging im{{contacts, irc, dialogs, desktop, pictures.Path()}};
     Lines added;
     Lines sent;
     bool failWrites = false;
@@ -114,6 +117,20 @@ TEST_F(Messaging, ReceivedMessagesOpenTheWindowOnceAndAddTwoLinesEach)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(LinesOf(0).size(), 7u);
     EXPECT_TRUE(dialogs.Texts().empty());
+}
+
+TEST_F(Messaging, PicturesComeOnlyFromTheUserDataFolder)
+{
+    QImage smile(8, 8, QImage::Format_RGB32);
+    smile.fill(Qt::yellow);
+    ASSERT_TRUE(smile.save(QString::fromStdString(pictures.File("smile.bmp")), "BMP"));
+    TempDir elsewhere;
+    ASSERT_TRUE(smile.save(QString::fromStdString(elsewhere.File("smile.bmp")), "BMP"));
+    im.IRCMessage("kim_88", false, "<img src=\"file://smile.bmp\">");
+    ASSERT_NE(contacts[0].Conversation, nullptr);
+    QtPictureCache& cache = contacts[0].Conversation->msgBox->Pictures();
+    EXPECT_NE(cache.Find("file://smile.bmp"), nullptr);
+    EXPECT_EQ(cache.Find("file://" + elsewhere.File("smile.bmp")), nullptr);
 }
 
 TEST_F(Messaging, DroppedMessages)

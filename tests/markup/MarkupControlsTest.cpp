@@ -186,6 +186,46 @@ TEST(MarkupPopup, SlidesInTwentyPixelsAtATime)
     EXPECT_FALSE(popup.Window()->isVisible());
 }
 
+TEST(MarkupPopup, ASlideInStartedWhileRisingLeavesTheWindowWhereItArrived)
+{
+    // A link clicked while the window rises hides it and slides in the next message (or only
+    // hides it) from inside the rise; the outer rise must follow the window, not its own count.
+    struct Row
+    {
+        const char* name;
+        bool slideAgain;
+        std::vector<int> tops;
+        bool visible;
+    };
+    const Row rows[] = {
+        {"next message", true, {1000, 980, 960, 1000, 980, 960, 940, 920, 900, 880, 860, 840, 820, 800, 780}, true},
+        {"closed", false, {1000, 980, 960}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget owner;
+        TMarkupPopup popup(&owner, QString());
+        popup.PopupWidth = 210;
+        popup.PopupHeight = 225;
+        popup.WorkArea = [] { return QRect(0, 0, 1600, 1000); };
+        std::vector<int> tops;
+        popup.Wait = [&](int) {
+            tops.push_back(popup.Window()->y());
+            if (tops.size() == 3) {
+                popup.HidePopup();
+                if (row.slideAgain)
+                    popup.SlideIn();
+            }
+        };
+        popup.SlideIn();
+        EXPECT_EQ(tops, row.tops);
+        EXPECT_EQ(popup.Window()->isVisible(), row.visible);
+        if (row.visible) {
+            EXPECT_EQ(popup.Window()->y(), 775);
+        }
+    }
+}
+
 TEST(MarkupPopup, RaisesAnAnchorOncePerClickAndNothingForText)
 {
     QWidget owner;
@@ -331,5 +371,35 @@ TEST_F(MarkupList, AnchorsOpenAddressesOrRaiseTheEvent)
     EXPECT_EQ(m_opener.Opened, (std::vector<std::string>{"http://bingo.example/", "mailto:ann@example.com"}));
     EXPECT_EQ(raised, (std::vector<std::pair<int, std::string>>{{1, "42"}}));
     EXPECT_EQ(m_list.ItemIndex(), 1) << "a press beside the anchors selects the item";
+}
+
+TEST_F(MarkupList, OnlyWebAndMailAnchorsReachTheDesktop)
+{
+    // Chat text is written by other users: no other scheme may reach a desktop handler.
+    struct Row
+    {
+        const char* target;
+        bool opened;
+        bool raised;
+    };
+    const Row rows[] = {
+        {"http://bingo.example/", true, false},  {"HTTPS://bingo.example/", true, false},
+        {"MailTo:ann@example.com", true, false}, {"file:///etc/passwd", false, false},
+        {"smb://host/share", false, false},      {"ftp://host/file", false, false},
+        {"steam://run/1", false, false},         {"x-handler:mailto:ann", false, false},
+        {"javascript:alert(1)", false, false},   {"42", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.target);
+        m_opener.Opened.clear();
+        int raised = 0;
+        m_list.OnAnchorClick = [&](TMarkupListBox&, int, const std::string&) { ++raised; };
+        m_list.clear();
+        m_list.AddItem(std::string("<a href=\"") + row.target + "\">link</a>");
+        const QRect item = m_list.visualItemRect(m_list.item(0));
+        QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, QPoint(item.left() + 6, item.top() + m_line / 2));
+        EXPECT_EQ(m_opener.Opened, row.opened ? std::vector<std::string>{row.target} : std::vector<std::string>{});
+        EXPECT_EQ(raised, row.raised ? 1 : 0);
+    }
 }
 } // namespace
