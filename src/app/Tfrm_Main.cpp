@@ -53,7 +53,7 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
       m_trayIcon(new ::TrayIcon(Pictures::AppIcon(), this)),
       TreeView(new TMarkupTreeView(nullptr, QString::fromStdString(m_deps.appFolder))), m_treeTarget(*TreeView),
       m_tree(m_directory.Sites, m_contactList, m_treeTarget),
-      m_actions({m_directory, m_tree, m_contactList, m_deps.pages, m_deps.opener, m_deps.browser}),
+      m_actions({m_directory, m_tree, m_contactList, m_deps.pages, m_deps.opener, m_deps.browser, m_deps.dialogs}),
       m_chat({[this] { return m_tag == ShutdownMarker; }, [this] { return !m_tree.SitesViewShown(); },
               [this] { m_tree.RebuildTree(true); },
               [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }}),
@@ -67,7 +67,15 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
       m_trayAnimation(*m_trayIcon, Pictures::AppIcon()), m_popupQueue(m_trayAnimation),
       m_poller({m_directory, m_deps.pages, m_session, m_popupQueue, {}}),
       HTMLPopup(new TMarkupPopup(this, QString::fromStdString(m_deps.appFolder))), m_popupView(*HTMLPopup),
-      m_alertPopup({m_popupQueue, m_popupView, m_deps.pages, m_deps.opener, m_deps.browser, m_deps.appFolder, {}, {}})
+      m_alertPopup({m_popupQueue,
+                    m_popupView,
+                    m_deps.pages,
+                    m_deps.opener,
+                    m_deps.browser,
+                    m_deps.dialogs,
+                    m_deps.appFolder,
+                    {},
+                    {}})
 {
     setObjectName(QStringLiteral("frm_Main"));
     setWindowTitle(QStringLiteral("Daubmate"));
@@ -90,7 +98,17 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    connect(&m_deps.instance, &SingleInstance::ActivationRequested, this, &Tfrm_Main::ShowMainForm);
+    connect(&m_deps.instance, &SingleInstance::ActivationRequested, this, &Tfrm_Main::ActivationRequested);
+}
+
+void Tfrm_Main::ActivationRequested()
+{
+    // During start-up the window is still empty, behind the start-up window: it comes forward
+    // once start-up has finished.
+    if (m_starting)
+        m_activationPending = true;
+    else
+        ShowMainForm();
 }
 
 Tfrm_Main::~Tfrm_Main()
@@ -393,6 +411,9 @@ void Tfrm_Main::FormCreate()
     m_messaging.ResetPromptOpen();
     m_startWithWindows->setChecked(StartupShortcut().ShortcutExists());
     tb_SitesClick();
+    m_starting = false;
+    if (m_activationPending)
+        ShowMainForm();
 }
 
 AccountServices Tfrm_Main::Accounts()

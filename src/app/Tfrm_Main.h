@@ -152,12 +152,18 @@ private:
     void ExitAppClick() { ConfirmExit(); }
     void Exit2Click() { ConfirmExit(); }
     void UpdateClick();
+    // A later instance asked this one to come forward.
+    void ActivationRequested();
     void SyncToolbar();
     std::optional<std::string> SelectedNodeText() const;
     TmShortcut StartupShortcut() const;
 
     MainWindowDeps m_deps;
     int m_tag = 0;
+    // From creation until FormCreate has run start-up through; a request to come forward made
+    // meanwhile waits for the end.
+    bool m_starting = true;
+    bool m_activationPending = false;
     std::string m_clientVersion;
     QDateTime m_startupTime;
     QTimer m_generalTimer;

@@ -126,7 +126,7 @@ void AlertPopup::HTMLPopupAnchorClick(const std::string& anchor)
 
 void AlertPopup::ShowAlertHistory()
 {
-    m_deps.browser.Open(m_deps.pages.AlertHistoryPageUrl());
+    ShowBrowserWindow(m_deps.browser, m_deps.dialogs, m_deps.pages.AlertHistoryPageUrl());
 }
 
 bool AlertPopup::IsServiceRequest(const std::string& url) const

@@ -8,6 +8,7 @@
 class AlertPopupView;
 class BrowserWindowOpener;
 class DesktopOpener;
+class Dialogs;
 class PopupQueue;
 class ServicePages;
 
@@ -23,6 +24,8 @@ public:
         const ServicePages& pages;
         DesktopOpener& desktop;
         BrowserWindowOpener& browser;
+        // Tells why the browser window could not open.
+        Dialogs& dialogs;
         // The folder of the logo files, the only folder the popup's pictures come from.
         std::string appFolder;
         DateTimeClock now;
@@ -38,7 +41,7 @@ public:
     // Any link closes the popup and shows the next message; "history" then opens the alert
     // history; "page|tracking request" opens the page and sends the request.
     void HTMLPopupAnchorClick(const std::string& anchor);
-    // The alert history in the browser window, modally.
+    // The alert history in the browser window, modally; an error box when it cannot open.
     void ShowAlertHistory();
 
     // The popup markup of message, with its logo (or the attention picture) from appFolder.

@@ -1,9 +1,11 @@
 #include "sites/BrowserModuleOpener.h"
 
 #include "platform/Codec1252.h"
+#include "sites/BrowserFailureText.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QWidget>
 #ifdef Q_OS_UNIX
@@ -50,9 +52,15 @@ bool BrowserModuleOpener::Load()
     return true;
 }
 
-bool BrowserModuleOpener::Open(const std::string& url)
+BrowserOpenResult BrowserModuleOpener::Open(const std::string& url, const std::function<void()>& onOpening)
 {
-    if (!Load())
-        return false;
-    return m_show(Cp1252ToQString(url).toUtf8().constData(), m_owner) == 0;
+    if (!Load()) {
+        const bool there = QFileInfo::exists(QString::fromStdString(m_modulePath));
+        return {false, there ? BrowserFailureText(m_loadError) : BrowserPartMissingText(m_modulePath)};
+    }
+    if (onOpening)
+        onOpening();
+    if (m_show(Cp1252ToQString(url).toUtf8().constData(), m_owner) != 0)
+        return {false, "The window \"Daubmate Explorer\" cannot open this address:\r" + url};
+    return {true, {}};
 }

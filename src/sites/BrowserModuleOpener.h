@@ -19,7 +19,7 @@ public:
     BrowserModuleOpener(const BrowserModuleOpener&) = delete;
     BrowserModuleOpener& operator=(const BrowserModuleOpener&) = delete;
 
-    bool Open(const std::string& url) override;
+    BrowserOpenResult Open(const std::string& url, const std::function<void()>& onOpening) override;
 
     bool Loaded() const { return m_show != nullptr; }
     // Why the module could not be loaded, empty otherwise.

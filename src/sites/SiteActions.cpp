@@ -32,9 +32,10 @@ void SiteActions::TreeViewAnchorClick(const std::string& anchor)
         const std::string url = EncodeQueryString(site.DescriptionURL);
         if (!IsWebAddress(url))
             return;
-        m_deps.pages.TrackClick(site.ID, TrackBrowseLink);
-        // Modal: the tree stays usable behind it, so nothing of `site` is used after this.
-        m_deps.browser.Open(url);
+        // The click counts once the window opens. Modal: the tree stays usable behind it, so
+        // nothing of `site` is used after this.
+        ShowBrowserWindow(m_deps.browser, m_deps.dialogs, url,
+                          [this, id = site.ID] { m_deps.pages.TrackClick(id, TrackBrowseLink); });
     }
 }
 

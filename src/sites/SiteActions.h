@@ -9,6 +9,7 @@
 
 class BrowserWindowOpener;
 class DesktopOpener;
+class Dialogs;
 class ServicePages;
 class SiteDirectory;
 class SiteTree;
@@ -26,6 +27,8 @@ public:
         const ServicePages& pages;
         DesktopOpener& desktop;
         BrowserWindowOpener& browser;
+        // Tells why the browser window could not open.
+        Dialogs& dialogs;
     };
 
     enum class MouseButton

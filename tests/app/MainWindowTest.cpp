@@ -104,6 +104,44 @@ TEST_F(MainWindowFixture, SecondInstanceShowsMessageAndEndsWhileFirstComesForwar
     EXPECT_FALSE(secondWindow.TrayIcon().IsVisible());
 }
 
+TEST_F(MainWindowFixture, ASecondStartDuringStartUpBringsTheWindowForwardOnlyAfterIt)
+{
+    const QString key = UniqueKey();
+    SingleInstance first(key);
+    bool asked = false;
+    QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { asked = true; });
+    startup = [&](Tfrm_Main& w) {
+        SingleInstance second(key);
+        EXPECT_TRUE(second.CheckSingleInstance());
+        // The start-up window keeps the events flowing while it works.
+        QElapsedTimer clock;
+        clock.start();
+        while (!asked && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(w.isVisible()) << "an empty main window behind the start-up window";
+        w.FinishStartup();
+    };
+    Tfrm_Main firstWindow(Deps(first));
+    firstWindow.FormCreate();
+    EXPECT_TRUE(firstWindow.isVisible());
+
+    // Once running, a request brings it forward at once.
+    firstWindow.HideMainForm();
+    emit first.ActivationRequested();
+    EXPECT_TRUE(firstWindow.isVisible());
+}
+
+TEST_F(MainWindowFixture, AlertHistoryThatCannotOpenSaysWhy)
+{
+    window.FormCreate();
+    browser.failure = "The window \"Daubmate Explorer\" cannot open.";
+    window.findChild<QAction*>(QStringLiteral("AlertHistory"))->trigger();
+    window.findChild<QAction*>(QStringLiteral("AlertHistoryPopUp"))->trigger();
+    EXPECT_EQ(dialogs.Seen(),
+              (std::vector<ScriptedDialogs::Shown>(2, {ScriptedDialogs::Kind::Error, browser.failure})));
+}
+
 TEST_F(MainWindowFixture, ExitAsksAndOnlyYesCloses)
 {
     window.FormCreate();

@@ -3,6 +3,7 @@
 
 #include "AlertFixtures.h"
 #include "markup/TMarkupPopup.h"
+#include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
 #include "sites/AlertTime.h"
 #include "sites/MarkupPopupView.h"
@@ -57,8 +58,9 @@ struct PopupRig
     RecordingPopupView view;
     RecordingDesktop desktop;
     RecordingBrowser browser;
+    ScriptedDialogs dialogs;
     double clock = QueuedAt;
-    AlertPopup popup{{queue, view, pages, desktop, browser, "/opt/daubmate", [this] { return clock; },
+    AlertPopup popup{{queue, view, pages, desktop, browser, dialogs, "/opt/daubmate", [this] { return clock; },
                       [](double) { return std::string("13/12/2026 01:05:09"); }}};
 };
 } // namespace
@@ -276,6 +278,15 @@ TEST(AlertPopup, HistoryShowsTheNextMessageBeforeTheHistoryWindowTakesOver)
     EXPECT_EQ(shownWhenHistoryOpened, 2u);
     EXPECT_NE(rig.view.shown[1].find("mess-attention.gif"), std::string::npos);
     EXPECT_TRUE(rig.desktop.opened.empty());
+}
+
+TEST(AlertPopup, HistoryThatCannotOpenSaysWhy)
+{
+    PopupRig rig;
+    rig.browser.failure = "no browser window";
+    rig.popup.ShowAlertHistory();
+    EXPECT_EQ(rig.dialogs.Seen(),
+              (std::vector<ScriptedDialogs::Shown>{{ScriptedDialogs::Kind::Error, "no browser window"}}));
 }
 
 TEST(AlertPopup, EventsDuringTheSlideInShowNothingTwice)

@@ -2,6 +2,7 @@
 // followed, new ones published while the client runs, the clicks counted at the service.
 #include "AlertFixtures.h"
 #include "MemorySettings.h"
+#include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
 #include "service/TDaubmate.h"
 #include "sites/AlertPoller.h"
@@ -42,7 +43,8 @@ TEST(AlertsWithService, PolledShownFollowedAndTrackedAtTheService)
     RecordingDesktop desktop;
     RecordingBrowser browser;
     const std::string folder = "/opt/daubmate";
-    AlertPopup popup({queue, view, pages, desktop, browser, folder, {}, {}});
+    ScriptedDialogs dialogs;
+    AlertPopup popup({queue, view, pages, desktop, browser, dialogs, folder, {}, {}});
 
     // The demo's current alerts and its welcome message, each once.
     poller.Poll();

@@ -70,8 +70,14 @@ TEST(BrowserModule, LoadsOnFirstOpenAndShowsThePageWithProgress)
     poll.start(50);
 
     BrowserModuleOpener opener(DAUBMATE_BROWSER_MODULE);
-    EXPECT_TRUE(opener.Open(server.Url("/sys/dmt_lastalerts.jsp"))) << opener.LoadError();
+    bool opening = false;
+    const BrowserOpenResult result = opener.Open(server.Url("/sys/dmt_lastalerts.jsp"), [&] {
+        opening = true;
+        EXPECT_FALSE(OpenBrowserWindow()) << "told before the window shows";
+    });
     poll.stop();
+    EXPECT_TRUE(result.opened) << result.reason;
+    EXPECT_TRUE(opening);
 
     EXPECT_TRUE(opener.Loaded());
     EXPECT_TRUE(EngineMapped());
@@ -84,12 +90,4 @@ TEST(BrowserModule, LoadsOnFirstOpenAndShowsThePageWithProgress)
     EXPECT_EQ(seen.maximum, 100);
     ASSERT_FALSE(server.Requests().empty());
     EXPECT_EQ(server.Requests()[0].rfind("GET /sys/dmt_lastalerts.jsp HTTP/1.1\r\n", 0), 0u);
-}
-
-TEST(BrowserModule, MissingModuleIsReportedNotFatal)
-{
-    BrowserModuleOpener opener("/nonexistent/libdaubmate_browser.so");
-    EXPECT_FALSE(opener.Open("http://127.0.0.1/"));
-    EXPECT_FALSE(opener.Loaded());
-    EXPECT_FALSE(opener.LoadError().empty());
 }

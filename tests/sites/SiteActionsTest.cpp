@@ -5,6 +5,7 @@
 #include "MemorySettings.h"
 #include "RecordingTree.h"
 #include "SiteFixtures.h"
+#include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
 #include "sites/NodeTag.h"
 #include "sites/SiteDirectory.h"
@@ -65,7 +66,8 @@ protected:
     SiteTree tree{directory.Sites, contacts, treeView};
     RecordingDesktop desktop;
     RecordingBrowser browser;
-    SiteActions actions{{directory, tree, contacts, pages, desktop, browser}};
+    ScriptedDialogs dialogs;
+    SiteActions actions{{directory, tree, contacts, pages, desktop, browser, dialogs}};
 };
 } // namespace
 
@@ -113,6 +115,15 @@ TEST_F(SiteActionsTest, LinksOpenTheirPageAndTrackTheClick)
             EXPECT_EQ(requestsWhenOpened, 1u);
         }
     }
+}
+
+TEST_F(SiteActionsTest, ABrowserWindowThatCannotOpenSaysWhyAndCountsNoClick)
+{
+    browser.failure = "The window \"Daubmate Explorer\" cannot open: the library libQt6WebEngineCore.so.6 is missing.";
+    actions.TreeViewAnchorClick("l3:1");
+    EXPECT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(dialogs.Seen(), (std::vector<ScriptedDialogs::Shown>{{ScriptedDialogs::Kind::Error, browser.failure}}));
+    EXPECT_TRUE(service.Requests().empty()) << "no tracking click without a window";
 }
 
 TEST_F(SiteActionsTest, AddressesThatAreNotWebPagesAreNeitherOpenedNorTracked)

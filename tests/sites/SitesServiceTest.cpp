@@ -2,6 +2,7 @@
 // at the service.
 #include "MemorySettings.h"
 #include "RecordingTree.h"
+#include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
 #include "sites/NodeTag.h"
 #include "sites/SiteActions.h"
@@ -45,7 +46,8 @@ TEST(SitesWithService, DirectoryShownAndLinksTrackedAtTheService)
     EXPECT_EQ(first.SiteURL.rfind("http", 0), 0u) << "addresses arrive decoded";
     RecordingDesktop desktop;
     RecordingBrowser browser;
-    SiteActions actions({directory, tree, contacts, pages, desktop, browser});
+    ScriptedDialogs dialogs;
+    SiteActions actions({directory, tree, contacts, pages, desktop, browser, dialogs});
     for (const char* link : {"l1:", "l2:", "l3:"})
         actions.TreeViewAnchorClick(link + first.ID);
     EXPECT_EQ(desktop.opened.size(), 2u);

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-// An opener that records each address instead of opening it; onOpen runs while the address is
-// "open" (for the browser window, while its modal run lasts).
-template <class Opener> class RecordingOpener : public Opener
+// The desktop's browser, recording each address instead of opening it.
+class RecordingDesktop : public DesktopOpener
 {
 public:
     bool Open(const std::string& url) override
@@ -19,10 +18,27 @@ public:
         return true;
     }
     std::vector<std::string> opened;
+    // Runs while the address is "open".
     std::function<void()> onOpen;
 };
 
-// The desktop's browser.
-using RecordingDesktop = RecordingOpener<DesktopOpener>;
-// The browser window.
-using RecordingBrowser = RecordingOpener<BrowserWindowOpener>;
+// The browser window, recording each address asked for; onOpen runs while its modal run lasts.
+class RecordingBrowser : public BrowserWindowOpener
+{
+public:
+    BrowserOpenResult Open(const std::string& url, const std::function<void()>& onOpening) override
+    {
+        opened.push_back(url);
+        if (!failure.empty())
+            return {false, failure};
+        if (onOpening)
+            onOpening();
+        if (onOpen)
+            onOpen();
+        return {true, {}};
+    }
+    std::vector<std::string> opened;
+    std::function<void()> onOpen;
+    // Not empty: the window cannot open, for this reason.
+    std::string failure;
+};
