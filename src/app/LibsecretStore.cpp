@@ -107,18 +107,43 @@ bool LibsecretStore::IsAvailable()
     return true;
 }
 
-std::optional<std::string> LibsecretStore::Lookup(const std::string& name)
+SecretStore::Found LibsecretStore::Lookup(const std::string& name)
 {
+    using State = Found::State;
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &error, "value", name.c_str(), nullptr);
-    if (!secret) {
+    GHashTable* attributes = secret_attributes_build(Schema(), "value", name.c_str(), nullptr);
+    // Unlocking may prompt the user; a dismissed prompt leaves the item locked.
+    GList* items = secret_service_search_sync(
+        nullptr, Schema(), attributes,
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+        &error);
+    g_hash_table_unref(attributes);
+    if (error) {
         g_clear_error(&error);
-        return std::nullopt;
+        return {State::Unreadable, {}, 0};
     }
-    // The keyring holds UTF-8; our texts are Windows-1252.
-    std::string value = QStringToCp1252(QString::fromUtf8(secret));
-    secret_password_free(secret);
-    return value;
+    // Several items (left by other versions) count as one: the newest.
+    SecretItem* newest = nullptr;
+    for (GList* each = items; each; each = each->next) {
+        auto* item = static_cast<SecretItem*>(each->data);
+        if (!newest || secret_item_get_modified(item) > secret_item_get_modified(newest))
+            newest = item;
+    }
+    Found found{State::Nothing, {}, 0};
+    if (newest) {
+        SecretValue* secret = secret_item_get_locked(newest) ? nullptr : secret_item_get_secret(newest);
+        if (!secret) {
+            found.state = State::Unreadable;
+        } else {
+            // The keyring holds UTF-8; our texts are Windows-1252.
+            found.state = State::Value;
+            found.value = QStringToCp1252(QString::fromUtf8(secret_value_get_text(secret)));
+            found.written = static_cast<int64_t>(secret_item_get_modified(newest));
+            secret_value_unref(secret);
+        }
+    }
+    g_list_free_full(items, g_object_unref);
+    return found;
 }
 
 bool LibsecretStore::Store(const std::string& name, const std::string& value)
@@ -131,4 +156,14 @@ bool LibsecretStore::Store(const std::string& name, const std::string& value)
                                    &error, "value", name.c_str(), nullptr);
     g_clear_error(&error);
     return stored;
+}
+
+bool LibsecretStore::Remove(const std::string& name)
+{
+    GError* error = nullptr;
+    // False without an error only means there was nothing to remove.
+    secret_password_clear_sync(Schema(), nullptr, &error, "value", name.c_str(), nullptr);
+    const bool removed = error == nullptr;
+    g_clear_error(&error);
+    return removed;
 }

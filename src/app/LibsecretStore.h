@@ -13,6 +13,7 @@ public:
 
     // Uses the session bus of DBUS_SESSION_BUS_ADDRESS.
     bool IsAvailable() override;
-    std::optional<std::string> Lookup(const std::string& name) override;
+    Found Lookup(const std::string& name) override;
     bool Store(const std::string& name, const std::string& value) override;
+    bool Remove(const std::string& name) override;
 };

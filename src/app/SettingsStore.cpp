@@ -3,6 +3,7 @@
 #include "app/LibsecretStore.h"
 #include "service/Text.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,24 @@
 
 namespace {
 constexpr const char* Section = "[Daubmate]";
+
+// Beside a secret kept in the file: when it was written (seconds since 1970), to tell it from an
+// older copy left in the keyring.
+std::string WrittenKey(const std::string& name)
+{
+    return name + "Written";
+}
+
+int64_t ParseSeconds(const std::string& text)
+{
+    int64_t seconds = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || seconds > INT64_MAX / 10 - 9)
+            return 0;
+        seconds = seconds * 10 + (c - '0');
+    }
+    return seconds;
+}
 
 // Bytes that would break a "name=value" line or be lost by editors (blanks at the ends, control
 // codes, bytes above 126) are written as %XX, and so is "%" itself.
@@ -111,25 +130,44 @@ bool SettingsStore::IsSecret(const std::string& name) const
 
 std::string SettingsStore::ReadValue(const std::string& name) const
 {
-    if (IsSecret(name)) {
-        if (std::optional<std::string> secret = m_secrets->Lookup(name))
-            return *secret;
-        // Written while no keyring was reachable: still in the file.
-    }
+    return ReadValueIfReadable(name).value_or(std::string());
+}
+
+std::optional<std::string> SettingsStore::ReadValueIfReadable(const std::string& name) const
+{
     const auto values = ReadFile();
-    if (!values)
-        return {};
-    const auto found = values->find(name);
-    return found == values->end() ? std::string() : found->second;
+    std::optional<std::string> inFile;
+    int64_t fileWritten = 0;
+    if (values) {
+        if (const auto found = values->find(name); found != values->end())
+            inFile = found->second;
+        if (const auto found = values->find(WrittenKey(name)); found != values->end())
+            fileWritten = ParseSeconds(found->second);
+    }
+    if (!IsSecret(name))
+        return values ? inFile.value_or(std::string()) : std::optional<std::string>();
+
+    using State = SecretStore::Found::State;
+    const SecretStore::Found secret = m_secrets->Lookup(name);
+    // A copy in the file was written while the keyring could not take it, so it is the newer
+    // one, unless the keyring says otherwise (a file without a time predates the keyring).
+    if (inFile && !(secret.state == State::Value && fileWritten != 0 && secret.written > fileWritten))
+        return inFile;
+    if (secret.state == State::Value)
+        return secret.value;
+    if (secret.state == State::Unreadable || !values)
+        return std::nullopt;
+    return std::string();
 }
 
 bool SettingsStore::WriteValue(const std::string& name, const std::string& text)
 {
-    if (IsSecret(name) && m_secrets->Store(name, text)) {
+    const bool secret = IsSecret(name);
+    if (secret && m_secrets->Store(name, text)) {
         // No copy of the secret stays behind in the file. Should that clean-up fail, the value
         // is still stored and the old copy sits in the owner-only file, as without a keyring.
         std::optional<std::map<std::string, std::string>> values = ReadFile();
-        if (values && values->erase(name) != 0)
+        if (values && (values->erase(name) + values->erase(WrittenKey(name))) != 0)
             WriteFile(*values);
         return true;
     }
@@ -138,7 +176,14 @@ bool SettingsStore::WriteValue(const std::string& name, const std::string& text)
     if (!values)
         return false;
     (*values)[name] = text;
-    return WriteFile(*values);
+    if (name == SettingsValue::StoredLogin)
+        (*values)[WrittenKey(name)] = std::to_string(QDateTime::currentSecsSinceEpoch());
+    if (!WriteFile(*values))
+        return false;
+    // Only one stored copy: an older one in a keyring that refused this value goes, where it can.
+    if (secret)
+        m_secrets->Remove(name);
+    return true;
 }
 
 std::optional<std::map<std::string, std::string>> SettingsStore::ReadFile() const
@@ -195,6 +240,14 @@ std::optional<StoredLogin> ParseStoredLogin(const std::string& value)
 std::optional<StoredLogin> ReadStoredLogin(const SettingsStore& settings)
 {
     return ParseStoredLogin(settings.ReadValue(SettingsValue::StoredLogin));
+}
+
+StoredLoginRead TryReadStoredLogin(const SettingsStore& settings)
+{
+    const std::optional<std::string> value = settings.ReadValueIfReadable(SettingsValue::StoredLogin);
+    if (!value)
+        return {std::nullopt, true};
+    return {ParseStoredLogin(*value), false};
 }
 
 bool WriteStoredLogin(SettingsStore& settings, const std::string& userName, const std::string& password)

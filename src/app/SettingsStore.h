@@ -19,7 +19,9 @@ inline constexpr const char* ContactsAlert = "ContactsAlert";
 // access reads or rewrites the file on the spot; nothing is cached. The file is INI text, owner
 // only (0600 in a 0700 folder), replaced atomically on every write so that a failed write leaves
 // the previous file whole. The stored log-in holds a password: it goes to the desktop keyring
-// when one is reachable and then no copy stays in the file.
+// when one takes it, and then no copy stays in the file; when the keyring cannot take it, the
+// file does (with the time of writing) and the keyring copy is removed where it can be. Should
+// both hold one (the keyring was out of reach at the write), the newer one is read.
 class SettingsStore
 {
 public:
@@ -35,6 +37,9 @@ public:
 
     // The value's text; empty when it does not exist or cannot be read.
     std::string ReadValue(const std::string& name) const;
+    // The same, but nullopt when the value may exist and cannot be read now (the file cannot be
+    // read, or the keyring holding it stays locked).
+    std::optional<std::string> ReadValueIfReadable(const std::string& name) const;
     // Creates or replaces the value; false when it could not be stored (the old value is kept).
     bool WriteValue(const std::string& name, const std::string& text);
 
@@ -58,5 +63,15 @@ struct StoredLogin
 // Splits the stored log-in at ";" (pieces trimmed, empty pieces dropped): the first piece is the
 // user name, the second the password. Fewer than two pieces count as no stored log-in.
 std::optional<StoredLogin> ParseStoredLogin(const std::string& value);
+// Nothing when none is stored, none usable, or it cannot be read.
 std::optional<StoredLogin> ReadStoredLogin(const SettingsStore& settings);
+
+// What reading the stored log-in found, telling a log-in that cannot be read now (a locked
+// keyring whose prompt was dismissed) from none at all.
+struct StoredLoginRead
+{
+    std::optional<StoredLogin> login;
+    bool unreadable = false;
+};
+StoredLoginRead TryReadStoredLogin(const SettingsStore& settings);
 bool WriteStoredLogin(SettingsStore& settings, const std::string& userName, const std::string& password);

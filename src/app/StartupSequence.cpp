@@ -57,8 +57,11 @@ StartupSequence::RunEnd StartupSequence::RunOnce(StartupOutcome& outcome, bool r
     // After the new-user dialog the session holds the log-in exactly as typed. The stored copy
     // loses blanks at its ends and everything from a ";" on, and logging in with it would only
     // refuse the user and open the dialog again, for ever.
-    if (readStoredLogin)
-        ReadStoredLogin();
+    if (readStoredLogin && !ReadStoredLogin()) {
+        m_steps.CloseSession(true);
+        outcome = StartupOutcome::LoginLocked;
+        return RunEnd::Stop;
+    }
     m_view.SetVersionText("Version " + MajorMinor(m_clientVersion));
     m_view.SetStatusText("Searching for new version...");
     m_view.Repaint();
@@ -116,16 +119,26 @@ StartupSequence::RunEnd StartupSequence::RunOnce(StartupOutcome& outcome, bool r
     return RunEnd::Finish;
 }
 
-void StartupSequence::ReadStoredLogin()
+bool StartupSequence::ReadStoredLogin()
 {
+    if (!m_steps.ReadStoredLogin)
+        return true;
+    // A log-in that is stored but locked away is no first run: the new-user dialog would only
+    // invite a second account.
+    StoredLoginRead stored = m_steps.ReadStoredLogin();
+    while (stored.unreadable) {
+        if (!m_dialogs.Confirm(LockedLoginMessage))
+            return false;
+        stored = m_steps.ReadStoredLogin();
+    }
     // Without a usable stored log-in (a value without both a name and a password counts as
     // none) the log-in goes out with what the session holds, and its refusal opens the
     // new-user dialog.
-    const std::optional<StoredLogin> stored = m_steps.ReadStoredLogin ? m_steps.ReadStoredLogin() : std::nullopt;
-    if (!stored)
-        return;
-    m_session.UserName = stored->UserName;
-    m_session.UserPassword = stored->Password;
+    if (stored.login) {
+        m_session.UserName = stored.login->UserName;
+        m_session.UserPassword = stored.login->Password;
+    }
+    return true;
 }
 
 bool StartupSequence::LoggedIn()

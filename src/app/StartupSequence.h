@@ -14,6 +14,7 @@ enum class StartupOutcome
     Running,       // logged in; the main window has its tree and its poll timer
     LoginFailed,   // the log-in answer could not be read; the session is closing
     GaveUp,        // the new user left without an account; the session is closing
+    LoginLocked,   // the stored log-in stayed unreadable and the user stopped; the session is closing
     SystemOffline, // no site directory; the session is closing
     Updating       // the update engine is restarting the client
 };
@@ -41,6 +42,9 @@ public:
 
     static constexpr const char* OfflineMessage =
         "FATAL ERROR: Daubmate system pages are off line.\rPlease, try again later.";
+    static constexpr const char* LockedLoginMessage =
+        "Daubmate could not read your stored username and password: the desktop keyring that keeps them stayed "
+        "locked.\rDo you want to try again? (No closes Daubmate.)";
     static constexpr const char* UnreadableLoginMessage =
         "FATAL ERROR: Daubmate cannot read your user and system information.\rPlease, try again later. We "
         "apologize for this inconvenience.";
@@ -53,7 +57,8 @@ private:
         Stop      // nothing more runs
     };
     RunEnd RunOnce(StartupOutcome& outcome, bool readStoredLogin);
-    void ReadStoredLogin();
+    // False when the stored log-in stayed unreadable and the user gave up asking.
+    bool ReadStoredLogin();
     // Log-in answer to running state; false when something failed on the way.
     bool LoggedIn();
 

@@ -16,8 +16,8 @@ using StartupLogoProgress = std::function<void(const std::string& status, int po
 // Steps returning bool report failure with false; an exception counts as a failure too.
 struct StartupSteps
 {
-    // The stored log-in; nothing when none usable is stored.
-    std::function<std::optional<StoredLogin>()> ReadStoredLogin;
+    // The stored log-in: none usable, one, or one that cannot be read now.
+    std::function<StoredLoginRead()> ReadStoredLogin;
     // One update check; progress reaches the start-up window.
     std::function<UpdateOutcome(const UpdateFileProgress& progress)> RunUpdate;
     // Fetches the site directory into the main window's sites; false when it is empty or

@@ -431,7 +431,7 @@ AccountServices Tfrm_Main::Accounts()
 StartupSteps Tfrm_Main::StartupStepsForRun()
 {
     StartupSteps steps;
-    steps.ReadStoredLogin = [this] { return ReadStoredLogin(m_deps.settings); };
+    steps.ReadStoredLogin = [this] { return TryReadStoredLogin(m_deps.settings); };
     steps.RunUpdate = MakeUpdateStep(m_deps.pages.UpdateControlFileUrl(), m_deps.dialogs);
     steps.LoadSites = [this] { return m_directory.ReadDirectory(m_deps.pages.FetchSites()); };
     steps.LoadSitesOrder = [this] { m_directory.LoadSitesOrder(); };

@@ -3,6 +3,7 @@
 #include "app/LibsecretStore.h"
 #include "support/TempDir.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <csignal>
 #include <filesystem>
@@ -30,25 +31,41 @@ unsigned Mode(const std::string& path)
     return st.st_mode & 0777;
 }
 
-// A keyring held in memory, for the routing of the stored log-in.
+// A keyring held in memory, for the routing of the stored log-in. Locked, it refuses everything,
+// as one does whose unlock prompt was dismissed.
 class MemorySecretStore : public SecretStore
 {
 public:
     bool available = true;
+    bool locked = false;
     bool storeWorks = true;
     std::map<std::string, std::string> values;
+    std::map<std::string, int64_t> written;
 
     bool IsAvailable() override { return available; }
-    std::optional<std::string> Lookup(const std::string& name) override
+    Found Lookup(const std::string& name) override
     {
+        if (locked)
+            return {Found::State::Unreadable, {}, 0};
         const auto found = values.find(name);
-        return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+        if (found == values.end())
+            return {Found::State::Nothing, {}, 0};
+        return {Found::State::Value, found->second, written[name]};
     }
     bool Store(const std::string& name, const std::string& value) override
     {
-        if (storeWorks)
-            values[name] = value;
-        return storeWorks;
+        if (locked || !storeWorks)
+            return false;
+        values[name] = value;
+        written[name] = QDateTime::currentSecsSinceEpoch();
+        return true;
+    }
+    bool Remove(const std::string& name) override
+    {
+        if (locked)
+            return false;
+        values.erase(name);
+        return true;
     }
 };
 
@@ -177,11 +194,80 @@ TEST(SettingsStore, StoredLoginGoesToTheKeyringWhenOneIsReachable)
     EXPECT_EQ(store.ReadValue(SettingsValue::StoredLogin), "john;new;");
     EXPECT_EQ(store.ReadValue(SettingsValue::Contacts), "ann_1;");
 
-    // The keyring refuses: the file takes the value rather than losing it.
+    // The keyring refuses: the file takes the value rather than losing it, and the keyring's
+    // older copy goes.
     keyring->storeWorks = false;
     ASSERT_TRUE(WriteStoredLogin(store, "mary", "pw"));
     EXPECT_NE(FileContent(path).find("mary;pw;"), std::string::npos);
-    EXPECT_EQ(keyring->values[SettingsValue::StoredLogin], "john;new;");
+    EXPECT_EQ(keyring->values.count(SettingsValue::StoredLogin), 0u);
+    EXPECT_EQ(store.ReadValue(SettingsValue::StoredLogin), "mary;pw;");
+}
+
+TEST(SettingsStore, OnlyTheNewestStoredLoginCounts)
+{
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    struct Row
+    {
+        const char* name;
+        std::string keyringCopy; // empty: none
+        int64_t keyringWritten;  // seconds from now
+        std::string fileLine;    // the file's stored log-in lines, as written by some earlier run
+        bool keyringLocked;
+        std::optional<std::string> read; // nullopt: cannot be read now
+    };
+    const std::string stamp = "DaubmateWritten=" + std::to_string(now);
+    const Row rows[] = {
+        {"file written while the keyring was away", "john;old;", -100, "Daubmate=john;new;\n" + stamp, false,
+         "john;new;"},
+        {"keyring written after a file copy it could not remove", "john;new;", +100, "Daubmate=john;old;\n" + stamp,
+         false, "john;new;"},
+        {"file copy from before the time was kept", "john;old;", +100, "Daubmate=john;new;", false, "john;new;"},
+        {"keyring only", "john;pw;", 0, "", false, "john;pw;"},
+        {"locked keyring, copy in the file", "", 0, "Daubmate=john;new;\n" + stamp, true, "john;new;"},
+        {"locked keyring, nothing in the file", "", 0, "", true, std::nullopt},
+        {"nothing anywhere", "", 0, "", false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.File("Daubmate.conf");
+        std::ofstream(path) << "[Daubmate]\nContacts=ann_1;\n" << row.fileLine << "\n";
+        auto keyring = std::make_shared<MemorySecretStore>();
+        if (!row.keyringCopy.empty()) {
+            keyring->values[SettingsValue::StoredLogin] = row.keyringCopy;
+            keyring->written[SettingsValue::StoredLogin] = now + row.keyringWritten;
+        }
+        keyring->locked = row.keyringLocked;
+        const SettingsStore store(path, keyring);
+        EXPECT_EQ(store.ReadValueIfReadable(SettingsValue::StoredLogin), row.read);
+        const StoredLoginRead login = TryReadStoredLogin(store);
+        EXPECT_EQ(login.unreadable, !row.read.has_value());
+        EXPECT_EQ(store.ReadValue(SettingsValue::Contacts), "ann_1;");
+    }
+}
+
+TEST(SettingsStore, AWriteWhileTheKeyringIsAwayWinsTheNextRead)
+{
+    TempDir dir;
+    const std::string path = dir.File("Daubmate.conf");
+    auto keyring = std::make_shared<MemorySecretStore>();
+    SettingsStore store(path, keyring);
+    ASSERT_TRUE(WriteStoredLogin(store, "john", "old"));
+    keyring->written[SettingsValue::StoredLogin] -= 60; // written a minute ago
+
+    // A password change while the keyring is out of reach: only the file takes it.
+    keyring->available = false;
+    ASSERT_TRUE(WriteStoredLogin(store, "john", "new"));
+    EXPECT_EQ(keyring->values[SettingsValue::StoredLogin], "john;old;");
+
+    // The next start reaches the keyring again: the change is what counts.
+    keyring->available = true;
+    EXPECT_EQ(ReadStoredLogin(store)->Password, "new");
+    // And the next write leaves a single copy, in the keyring.
+    ASSERT_TRUE(WriteStoredLogin(store, "john", "newer"));
+    EXPECT_EQ(FileContent(path).find("john;"), std::string::npos);
+    EXPECT_EQ(FileContent(path).find("DaubmateWritten"), std::string::npos);
+    EXPECT_EQ(ReadStoredLogin(store)->Password, "newer");
 }
 
 TEST(StoredLogin, ReadBackRules)

@@ -218,6 +218,50 @@ TEST(StartupSequence, StoredLogInWithoutPasswordCountsAsNone)
     EXPECT_EQ(logins, (std::vector<std::pair<std::string, std::string>>{{"", ""}}));
 }
 
+TEST(StartupSequence, ALockedKeyringIsNoFirstRun)
+{
+    struct Row
+    {
+        const char* name;
+        bool tryAgain;
+        StartupOutcome outcome;
+        Calls calls;
+    };
+    const Row rows[] = {
+        {"unlocked when asked again", true, StartupOutcome::Running,
+         Calls{"read", "read", "sites", "login joe", "contacts", "chat", "logos", "finish"}},
+        {"the user stops", false, StartupOutcome::LoginLocked, Calls{"read", "close(true)"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartupHarness harness("http://127.0.0.1:1/sys/", "127.0.0.1:1");
+        int reads = 0;
+        harness.steps.ReadStoredLogin = [&] {
+            harness.calls.push_back("read");
+            return ++reads == 1 ? StoredLoginRead{std::nullopt, true}
+                                : StoredLoginRead{StoredLogin{"joe", "pw"}, false};
+        };
+        harness.steps.RunUpdate = [](const UpdateFileProgress&) { return UpdateOutcome::NoChange; };
+        harness.steps.LoadSites = [&] {
+            harness.calls.push_back("sites");
+            return true;
+        };
+        harness.steps.Login = [&](const std::string& user, const std::string&, const std::string&, const std::string&) {
+            harness.calls.push_back("login " + user);
+            return std::string(R"(<l id="7" sites="3"/>)");
+        };
+        harness.steps.DownloadLogos = [&](const StartupLogoProgress&) {
+            harness.calls.push_back("logos");
+            return true;
+        };
+        harness.dialogs.QueueAnswer(row.tryAgain);
+        StartupSequence sequence = harness.Sequence();
+        EXPECT_EQ(sequence.FormActivate(), row.outcome);
+        EXPECT_EQ(harness.calls, row.calls) << "never the new-user dialog";
+        EXPECT_EQ(harness.dialogs.Texts(), Calls{StartupSequence::LockedLoginMessage});
+    }
+}
+
 // The stored copy of a log-in keeps neither blanks at its ends nor anything after a ";"; the run
 // after the new-user dialog logs in with what the user typed.
 TEST(StartupSequence, RunAfterTheNewUserDialogLogsInAsTyped)

@@ -64,7 +64,7 @@ public:
     StartupHarness(const std::string& baseUrl, const std::string& host)
         : pages(baseUrl, host), settings(folder.File("Daubmate.conf")), values(settings), sites(values)
     {
-        steps.ReadStoredLogin = [this] { return ReadStoredLogin(settings); };
+        steps.ReadStoredLogin = [this] { return TryReadStoredLogin(settings); };
         steps.RunUpdate = [this](const UpdateFileProgress& progress) {
             calls.push_back("update");
             UpdateEngine engine(pages.UpdateControlFileUrl(), dialogs, [] { return true; });
