@@ -160,13 +160,23 @@ TEST_F(MarkupTree, RadioButtonsSwitchWithinTheirParent)
     EXPECT_EQ(radios, 1) << "a radio button that is on stays on";
 }
 
+// The alert popup's size, sliding into a work area whose bottom is at 1000.
+struct SlidingPopup
+{
+    SlidingPopup()
+    {
+        popup.PopupWidth = 210;
+        popup.PopupHeight = 225;
+        popup.WorkArea = [] { return QRect(0, 0, 1600, 1000); };
+    }
+    QWidget owner;
+    TMarkupPopup popup{&owner, QString()};
+};
+
 TEST(MarkupPopup, SlidesInTwentyPixelsAtATime)
 {
-    QWidget owner;
-    TMarkupPopup popup(&owner, QString());
-    popup.PopupWidth = 210;
-    popup.PopupHeight = 225;
-    popup.WorkArea = [] { return QRect(0, 0, 1600, 1000); };
+    SlidingPopup sliding;
+    TMarkupPopup& popup = sliding.popup;
     std::vector<int> tops;
     std::vector<int> waits;
     popup.Wait = [&](int ms) {
@@ -203,11 +213,8 @@ TEST(MarkupPopup, ASlideInStartedWhileRisingLeavesTheWindowWhereItArrived)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QWidget owner;
-        TMarkupPopup popup(&owner, QString());
-        popup.PopupWidth = 210;
-        popup.PopupHeight = 225;
-        popup.WorkArea = [] { return QRect(0, 0, 1600, 1000); };
+        SlidingPopup sliding;
+        TMarkupPopup& popup = sliding.popup;
         std::vector<int> tops;
         popup.Wait = [&](int) {
             tops.push_back(popup.Window()->y());
