@@ -6,57 +6,23 @@
 #include "update/ControlFileSignature.h"
 #include "update/IniFile.h"
 #include "update/SzddFile.h"
+#include "update/UpdateDecision.h"
 #include "update/UpdateInstaller.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-// One published file of the control file.
-struct TFileDescription
-{
-    std::string URL;
-    std::string TargetDir;
-    std::string LocalVersion;
-    std::string NewVersion;
-    int NewSize = 0;
-    int NewCheckSum = -1;
-    std::string NewDate;
-    std::string NewTime;
-    std::string Sha256;
-    bool Compressed = false;
-};
-
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-// Publication date and time as the control file writes them ("dd/mm/yyyy", "hh:nn"); a date
-// that cannot be read is 1 January 1980, a time that cannot be read is left out.
-QDateTime ControlFileDateTime(const std::string& date, const std::string& time)
-{
-    QDate day = QDate::fromString(QString::fromStdString(Trim(date)), "dd/MM/yyyy");
-    if (!day.isValid())
-        day = QDate(1980, 1, 1);
-    QTime clock = QTime::fromString(QString::fromStdString(Trim(time)), "hh:mm");
-    return QDateTime(day, clock.isValid() ? clock : QTime(0, 0));
-}
-
-QDateTime LocalFileDate(const std::string& path)
-{
-    const QFileInfo info(QString::fromStdString(path));
-    return info.exists() ? info.lastModified() : QDateTime(QDate(1980, 1, 1), QTime(0, 0));
 }
 
 std::string ReadAll(const std::string& path)
@@ -92,36 +58,12 @@ UpdateOutcome UpdateEngine::RunUpdate()
     const QTemporaryDir work;
     if (!work.isValid())
         return UpdateOutcome::NoChange;
-    const std::optional<std::string> controlFile = DownloadUpdateFile(m_controlFileUrl, work.path().toStdString());
+    const std::optional<std::string> controlFile =
+        DownloadUpdateFile(m_controlFileUrl, work.path().toStdString(), BlockProgress());
     if (!controlFile)
         return UpdateOutcome::NoChange;
     return ProcessControlFile(*controlFile);
 }
-
-namespace {
-// Whether the published file is newer than the local one; a local file without a version never
-// counts as older.
-bool NeedsUpdate(const std::string& newVersion, const std::string& localFile, int checksum, int size,
-                 const UpdateSettings& settings)
-{
-    if (Trim(newVersion).empty() && size == 0 && checksum == -1)
-        return true;
-    if (localFile.empty())
-        return true;
-    if (checksum != -1)
-        return checksum != AdditiveChecksum(localFile);
-    if (size > 0) {
-        std::error_code ec;
-        const auto localSize = fs::file_size(localFile, ec);
-        if (ec || localSize == 0 || localSize == static_cast<uintmax_t>(size))
-            return false;
-        return true;
-    }
-    const auto published = ParseUpdateVersion(Trim(newVersion));
-    const auto local = settings.readFileVersion ? settings.readFileVersion(localFile) : std::nullopt;
-    return published && local && IsOlderVersion(*local, *published);
-}
-} // namespace
 
 namespace {
 // Starts a control-file command (program, then blank-separated parameters; no shell) without
@@ -141,29 +83,14 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     if (verified.check != ControlFileCheck::Valid)
         return UpdateOutcome::NoChange;
     const IniFile ini = IniFile::Parse(verified.signedText);
-    const auto expand = [&](const std::string& text) { return ExpandUpdateMacros(Trim(text), m_settings.folders); };
+    const auto expand = [&](const std::string& text) { return ExpandControlValue(text, m_settings); };
 
     const std::string restartCommand = expand(ini.ReadString("application", "appname"));
     bool restartWanted = ini.ReadInteger("application", "appupdate", 0) == 1 && !restartCommand.empty();
     const std::string components = expand(ini.ReadString("application", "appcomps"));
     const bool silentRestart = ini.ReadInteger("application", "silentrestart", 0) == 1;
 
-    // Is there an update at all?
-    bool update = false;
-    const std::string localVersion = expand(ini.ReadString("update", "localversion"));
-    if (ini.HasKey("update", "date")) {
-        update = LocalFileDate(localVersion) <
-                 ControlFileDateTime(ini.ReadString("update", "date"), ini.ReadString("update", "time"));
-    } else if (!ini.ReadString("update", "unconditional").empty()) {
-        update = true;
-    } else if (!localVersion.empty()) {
-        const std::string newVersion = ini.ReadString("update", "newversion");
-        const int newSize = ini.ReadInteger("update", "newsize", 0);
-        const int newChecksum = ini.ReadInteger("update", "newchecksum", -1);
-        if (!newVersion.empty() || newSize > 0 || newChecksum != -1)
-            update = NeedsUpdate(newVersion, localVersion, newChecksum, newSize, m_settings);
-    }
-    if (!update)
+    if (!CheckForUpdate(ini, m_settings))
         return UpdateOutcome::NoChange;
 
     const std::string message = ini.ReadString("action", "msg");
@@ -185,7 +112,7 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
             continue;
         const QTemporaryDir work;
         const std::optional<std::string> fetched =
-            work.isValid() ? DownloadUpdateFile(file, work.path().toStdString()) : std::nullopt;
+            work.isValid() ? DownloadUpdateFile(file, work.path().toStdString(), BlockProgress()) : std::nullopt;
         if (!fetched)
             return UpdateOutcome::NoChange;
         UpdateTextPrompt prompt;
@@ -200,99 +127,88 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
             return UpdateOutcome::NoChange;
     }
 
-    // The published files and the ones newer than ours.
-    std::vector<TFileDescription> files;
-    const int count = ini.ReadInteger("files", "count", 0);
-    for (int n = 1; n <= count && n <= 1000; ++n) {
-        const std::string section = "file" + std::to_string(n);
-        TFileDescription f;
-        f.URL = expand(ini.ReadString(section, "url"));
-        f.TargetDir = expand(ini.ReadString(section, "targetdir"));
-        f.LocalVersion = expand(ini.ReadString(section, "localversion"));
-        f.NewVersion = ini.ReadString(section, "newversion");
-        f.NewSize = ini.ReadInteger(section, "newsize", 0);
-        f.NewCheckSum = ini.ReadInteger(section, "newchecksum", -1);
-        f.NewDate = ini.ReadString(section, "date");
-        f.NewTime = ini.ReadString(section, "time");
-        f.Sha256 = Lower(Trim(ini.ReadString(section, "sha256")));
-        f.Compressed = ini.ReadInteger(section, "compressed", 0) == 1;
-        files.push_back(std::move(f));
-    }
+    // The published files that are newer than ours.
+    std::vector<TFileDescription> files = ReadFileList(ini, m_settings);
+    std::erase_if(files, [&](const TFileDescription& f) { return !SelectFile(f, m_settings); });
     if (files.empty())
-        return UpdateOutcome::NoChange;
-    std::erase_if(files, [&](const TFileDescription& f) {
-        if (!f.LocalVersion.empty() && !f.NewDate.empty())
-            return fs::exists(f.LocalVersion) &&
-                   !(LocalFileDate(f.LocalVersion) < ControlFileDateTime(f.NewDate, f.NewTime));
-        return !NeedsUpdate(f.NewVersion, f.LocalVersion, f.NewCheckSum, f.NewSize, m_settings);
-    });
-    if (files.empty())
-        return UpdateOutcome::NoChange;
-    if (!m_dialogs.Confirm("Download update files ?"))
         return UpdateOutcome::NoChange;
 
     bool componentReplaced = false;
-    bool anyInstalled = false;
-    std::set<std::string> installed;
-    for (const TFileDescription& f : files) {
-        const std::string folder = ConfinedTargetFolder(f.TargetDir, m_settings.folders);
-        if (folder.empty() || f.Sha256.size() != 64 || UpdateLocalName(f.URL).empty()) {
-            restartWanted = false;
-            continue;
-        }
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        // The file lands in a private folder beside its target and moves in only after its
-        // checksum from the signed control file matched.
-        const QTemporaryDir staging(QString::fromStdString(folder + "/.daubmate-update-XXXXXX"));
-        const std::optional<std::string> downloaded =
-            staging.isValid() ? DownloadUpdateFile(f.URL, staging.path().toStdString(), OnFileProgress) : std::nullopt;
-        if (!downloaded || FileSha256(*downloaded) != f.Sha256) {
-            restartWanted = false;
-            continue;
-        }
-        std::string ready = *downloaded;
-        if (f.Compressed && Lower(ready).ends_with(".cab") == false) {
-            const std::optional<std::string> expandedName = SzddExpandedName(ready);
-            if (!expandedName || *expandedName == ready || !ExpandSzdd(ready, *expandedName)) {
+    std::vector<std::string> installed;
+    if (m_dialogs.Confirm("Download update files ?")) {
+        for (const TFileDescription& f : files) {
+            const std::optional<std::string> target = InstallFile(f);
+            if (!target) {
                 restartWanted = false;
                 continue;
             }
-            ready = *expandedName;
+            installed.push_back(*target);
+            if (Lower(components).find(Lower(fs::path(*target).filename().string())) != std::string::npos)
+                componentReplaced = true;
         }
-        const std::string name = fs::path(ready).filename().string();
-        const std::string target = (fs::path(folder) / name).string();
-        fs::rename(ready, target, ec);
-        if (ec) {
-            restartWanted = false;
-            continue;
-        }
-        anyInstalled = true;
-        installed.insert(target);
-        if (Lower(components).find(Lower(name)) != std::string::npos)
-            componentReplaced = true;
     }
-    if (!anyInstalled)
-        return UpdateOutcome::NoChange;
+    // Whatever became of the downloads, the control file's closing command runs once files were
+    // selected.
     StartCommand(expand(ini.ReadString("action", "runafter")), m_settings);
+    if (installed.empty())
+        return UpdateOutcome::NoChange;
     if (!restartWanted || !componentReplaced)
         return UpdateOutcome::FilesDownloaded;
 
-    // The updater only touches files that came verified from this run.
+    // The updater only touches files that came verified from this run; a component the run did
+    // not bring is left as it is.
     std::vector<std::string> args{std::to_string(m_settings.processId), restartCommand};
     for (const std::string& component : SplitString(components, ' ')) {
-        if (Trim(component).empty())
-            continue;
         std::error_code ec;
         const std::string path = fs::weakly_canonical(fs::absolute(Trim(component)), ec).string();
-        if (ec || !installed.count(path))
-            return UpdateOutcome::FilesDownloaded;
-        args.push_back(path);
+        if (!ec && std::find(installed.begin(), installed.end(), path) != installed.end())
+            args.push_back(path);
     }
+    if (args.size() == 2)
+        return UpdateOutcome::FilesDownloaded;
     if (!silentRestart && !m_dialogs.Confirm("Shutdown application to update executable files ?"))
         return UpdateOutcome::FilesDownloaded;
     // Without a running updater the client must not end: the user would be left with nothing.
     if (!m_settings.startProgram || !m_settings.startProgram(m_settings.updaterProgram, args))
         return UpdateOutcome::FilesDownloaded;
     return UpdateOutcome::Restarting;
+}
+
+std::optional<std::string> UpdateEngine::InstallFile(const TFileDescription& f) const
+{
+    const std::string folder = ConfinedTargetFolder(f.TargetDir, m_settings.folders);
+    if (folder.empty() || f.Sha256.size() != 64 || UpdateLocalName(f.URL).empty())
+        return std::nullopt;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    // The file lands in a private folder beside its target and moves in only after its
+    // checksum from the signed control file matched.
+    const QTemporaryDir staging(QString::fromStdString(folder + "/.daubmate-update-XXXXXX"));
+    const std::optional<std::string> downloaded =
+        staging.isValid() ? DownloadUpdateFile(f.URL, staging.path().toStdString(), BlockProgress()) : std::nullopt;
+    if (!downloaded || FileSha256(*downloaded) != f.Sha256)
+        return std::nullopt;
+    std::string ready = *downloaded;
+    if (f.Compressed && !Lower(ready).ends_with(".cab")) {
+        const std::optional<std::string> expandedName = SzddExpandedName(ready);
+        if (!expandedName || *expandedName == ready || !ExpandSzdd(ready, *expandedName))
+            return std::nullopt;
+        ready = *expandedName;
+    }
+    const std::string target = (fs::path(folder) / fs::path(ready).filename()).string();
+    fs::rename(ready, target, ec);
+    if (ec)
+        return std::nullopt;
+    return target;
+}
+
+UpdateFileProgress UpdateEngine::BlockProgress() const
+{
+    return [this](const std::string& fileName, int64_t position, int64_t size) {
+        if (OnFileProgress)
+            OnFileProgress(fileName, position, size);
+        // The window goes on answering (it repaints, it can be moved) while a file comes in.
+        if (m_settings.processEvents)
+            m_settings.processEvents();
+    };
 }

@@ -1,8 +1,10 @@
 #pragma once
+#include "update/UpdateDecision.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateSettings.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class Dialogs;
@@ -29,8 +31,7 @@ public:
                  std::function<bool()> hasLiveConnection = DefaultConnectionCheck());
     virtual ~UpdateEngine() = default;
 
-    // Raised after every block of a published file's download. The control file's own
-    // download reports nothing: it is no update, and a long one must not look like one.
+    // Raised after every block of every download, the control file's own included.
     UpdateFileProgress OnFileProgress;
 
     // One complete check, synchronously.
@@ -46,6 +47,12 @@ protected:
     Dialogs& m_dialogs;
 
 private:
+    // Fetches one selected file into its target folder once its checksum matched (expanded when
+    // compressed); the path it now has, or nothing when any step failed.
+    std::optional<std::string> InstallFile(const TFileDescription& file) const;
+    // OnFileProgress, then the events that waited meanwhile.
+    UpdateFileProgress BlockProgress() const;
+
     UpdateSettings m_settings;
     std::string m_controlFileUrl;
     std::function<bool()> m_hasLiveConnection;

@@ -28,5 +28,7 @@ UpdateSettings DefaultUpdateSettings()
     };
     settings.openUrl = [](const std::string& url) { return QtDesktopOpener().Open(url); };
     settings.showText = ShowUpdateTextPrompt;
+    // Clicks and keys wait: nothing of the start-up window may be acted on while it works.
+    settings.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     return settings;
 }

@@ -27,9 +27,13 @@ struct UpdateSettings
     std::function<bool(const UpdateTextPrompt&)> showText;
     // The process the updater waits for.
     long processId = 0;
+    // Runs the events that came in meanwhile (repaints, window moves), after every block of a
+    // download.
+    std::function<void()> processEvents;
 };
 
 // The installed client's settings: the key built in (DAUBMATE_UPDATE_PUBLIC_KEY), {APP} the
 // current folder, {TMP} the temporary folder, the updater beside the running program, this
-// process's id, detached process start, the desktop's opener. No version reader: a file without one is never older.
+// process's id, detached process start, the desktop's opener, the application's events (user
+// input waits). No version reader: a file without one is never older.
 UpdateSettings DefaultUpdateSettings();

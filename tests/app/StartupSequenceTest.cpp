@@ -87,6 +87,21 @@ TEST(StartupSequence, ServiceDownEndsAfterTheUpdateStep)
     EXPECT_EQ(harness.view.statuses, Calls{"Searching for new version..."});
 }
 
+TEST(StartupSequence, TheControlFileArrivingSaysUpdatingVersion)
+{
+    // Every page answers with the same short control file (unsigned: no update follows).
+    const std::string control = "[update]\r\nnewversion=9.0.0.0\r\n";
+    RawTcpServer service(RawTcpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(control.size()) +
+                                              "\r\n\r\n" + control));
+    const std::string host = "127.0.0.1:" + std::to_string(service.Port());
+    StartupHarness harness("http://" + host + "/sys/", host);
+    StartupSequence sequence = harness.Sequence();
+
+    EXPECT_EQ(sequence.FormActivate(), StartupOutcome::SystemOffline);
+    EXPECT_EQ(harness.view.statuses, (Calls{"Searching for new version...", "Updating version..."}));
+    EXPECT_FALSE(sequence.UpdateDownloaded());
+}
+
 // The service's directory, then a log-in answer or a step failure the service would not give.
 TEST_F(StartupAgainstService, LoginAnswersAndFailingSteps)
 {

@@ -50,8 +50,10 @@ TEST(UpdateEngine, FetchesTheControlFileUncachedAndDeletesItsCopy)
     RawTcpServer server(RawTcpServer::Answer(Http("200 OK", ControlFile)));
     ScriptedDialogs dialogs;
     ProbeEngine engine(server.Url("/sys/Daubmate.INF"), dialogs, [] { return true; });
-    int progressReports = 0;
-    engine.OnFileProgress = [&](const std::string&, int64_t, int64_t) { ++progressReports; };
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    engine.OnFileProgress = [&](const std::string&, int64_t position, int64_t size) {
+        reports.emplace_back(position, size);
+    };
 
     EXPECT_EQ(engine.RunUpdate(), UpdateOutcome::NoChange);
     ASSERT_EQ(engine.reads, 1);
@@ -59,8 +61,9 @@ TEST(UpdateEngine, FetchesTheControlFileUncachedAndDeletesItsCopy)
     EXPECT_EQ(std::filesystem::path(engine.path).filename(), "Daubmate.INF");
     EXPECT_FALSE(std::filesystem::exists(engine.path));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(engine.path).parent_path()));
-    // The control file is no update: its download reports no file progress.
-    EXPECT_EQ(progressReports, 0);
+    // The control file's own download reports its progress: in one block, all of it.
+    const auto whole = static_cast<int64_t>(ControlFile.size());
+    EXPECT_EQ(reports, (std::vector<std::pair<int64_t, int64_t>>{{whole, whole}}));
     EXPECT_TRUE(dialogs.Seen().empty());
 
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -100,6 +103,25 @@ TEST(UpdateEngine, EndsSilentlyWithoutAControlFile)
                        [] { return true; });
     EXPECT_EQ(engine.RunUpdate(), UpdateOutcome::NoChange);
     EXPECT_EQ(engine.reads, 0);
+}
+
+TEST(UpdateEngine, TheWindowGoesOnAfterEveryBlock)
+{
+    const std::string body(10000, ';');
+    RawTcpServer server(RawTcpServer::Answer(Http("200 OK", body)));
+    ScriptedDialogs dialogs;
+    UpdateSettings settings;
+    std::vector<std::string> seen;
+    settings.processEvents = [&] { seen.push_back("events"); };
+    UpdateEngine engine(server.Url("/sys/Daubmate.INF"), dialogs, settings, [] { return true; });
+    engine.OnFileProgress = [&](const std::string&, int64_t position, int64_t) {
+        seen.push_back(std::to_string(position));
+    };
+    EXPECT_EQ(engine.RunUpdate(), UpdateOutcome::NoChange); // no signature
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(seen[seen.size() - 2], "10000");
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i] == "events", i % 2 == 1) << "each block's report is followed by the waiting events";
 }
 
 TEST(UpdateEngine, WithoutAConnectionNothingIsAsked)

@@ -56,6 +56,7 @@ protected:
         WriteFile(AppFile("daubmate"), OldClient);
         m_packed = MakeSzdd(NewClient, 'w');
         WriteFile(m_data.File("update/daubmate_ne_"), m_packed);
+        WriteFile(m_data.File("update/help.txt"), HelpText);
         m_server = std::make_unique<ServerProcess>(DaubmateServerProgram(),
                                                    std::vector<std::string>{"--data-dir", m_data.Path()});
         ASSERT_TRUE(m_server->Started()) << m_server->Error();
@@ -67,17 +68,29 @@ protected:
     static constexpr const char* RestartingApp =
         "appupdate=1\r\nappname=/usr/bin/touch {APP}\\restarted\r\nappcomps={APP}\\daubmate_new\r\n";
 
-    // A control file publishing the compressed new client, with the given sections' lines.
+    // A control file publishing the compressed new client, with the given sections' lines;
+    // secondFile: the lines of a [file2] section, none when empty.
     std::string Control(const std::string& update, const std::string& application, const std::string& action = {},
-                        const std::string& targetDir = "{APP}", const std::string& sha = {}) const
+                        const std::string& targetDir = "{APP}", const std::string& sha = {},
+                        const std::string& secondFile = {}) const
     {
         return "[update]\r\n" + update + "[application]\r\n" + application + "[action]\r\n" + action +
-               "[files]\r\ncount=1\r\n"
+               "[files]\r\ncount=" + (secondFile.empty() ? "1" : "2") +
+               "\r\n"
                "[file1]\r\nurl=" +
                m_server->BaseUrl() + "update/daubmate_ne_\r\ntargetdir=" + targetDir +
                "\r\nlocalversion={APP}\\daubmate\r\nnewversion=2.0.0.0\r\ncompressed=1\r\nsha256=" +
-               (sha.empty() ? Sha256Hex(m_packed) : sha) + "\r\n";
+               (sha.empty() ? Sha256Hex(m_packed) : sha) + "\r\n" + (secondFile.empty() ? "" : "[file2]\r\n") +
+               secondFile;
     }
+
+    // A [file2] that is published (help.txt, plain) or announced but missing on the server.
+    std::string HelpFile(bool published) const
+    {
+        return "url=" + m_server->BaseUrl() + (published ? "update/help.txt" : "update/gone.txt") +
+               "\r\ntargetdir={APP}\r\nsha256=" + Sha256Hex(HelpText) + "\r\n";
+    }
+    static constexpr const char* HelpText = "new help text";
 
     std::string ControlFile(const std::string& targetDir = "{APP}", const std::string& sha = {}) const
     {
@@ -264,7 +277,30 @@ TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
          D{"New\rversion", "Install?"},
          D{"/bin/prepare", "open http://x/" + m_app.File("tmp")},
          false},
-        {"download declined", ControlFile(), "1.9.9.9", {false}, UpdateOutcome::NoChange, D{download}, D{}, false},
+        {"download declined",
+         Control(NewerUpdate, RestartingApp, "runafter=/bin/after\r\n"),
+         "1.9.9.9",
+         {false},
+         UpdateOutcome::NoChange,
+         D{download},
+         D{"/bin/after"},
+         false},
+        {"every download failed",
+         Control(NewerUpdate, RestartingApp, "runafter=/bin/after\r\n", "{APP}", std::string(64, 'a')),
+         "1.9.9.9",
+         {true},
+         UpdateOutcome::NoChange,
+         D{download},
+         D{"/bin/after"},
+         false},
+        {"nothing selected runs nothing after",
+         Control(NewerUpdate, RestartingApp, "runafter=/bin/after\r\n"),
+         "2.0.0.0",
+         {},
+         UpdateOutcome::NoChange,
+         D{},
+         D{},
+         false},
         {"no restart wanted",
          Control(NewerUpdate, "appname=/bin/x\r\nappcomps={APP}\\daubmate_new\r\n", "runafter=/bin/after\r\n"),
          "1.9.9.9",
@@ -289,12 +325,36 @@ TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
          D{download},
          D{},
          true},
-        {"component not among the downloads",
+        {"a component not fetched in this run is left out",
          Control(NewerUpdate, "appupdate=1\r\nappname=/bin/x\r\nappcomps={APP}\\daubmate_new /etc/passwd\r\n"),
          "1.9.9.9",
          {true, true},
+         UpdateOutcome::Restarting,
+         D{download, shutdown},
+         D{},
+         true},
+        {"restart wanted but the file is no component",
+         Control(NewerUpdate, "appupdate=1\r\nappname=/bin/x\r\nappcomps={APP}\\other_new\r\n"),
+         "1.9.9.9",
+         {true},
          UpdateOutcome::FilesDownloaded,
          D{download},
+         D{},
+         true},
+        {"one of several files fails: no restart",
+         Control(NewerUpdate, RestartingApp, "runafter=/bin/after\r\n", "{APP}", {}, HelpFile(false)),
+         "1.9.9.9",
+         {true},
+         UpdateOutcome::FilesDownloaded,
+         D{download},
+         D{"/bin/after"},
+         true},
+        {"several files",
+         Control(NewerUpdate, RestartingApp, {}, "{APP}", {}, HelpFile(true)),
+         "1.9.9.9",
+         {true, true},
+         UpdateOutcome::Restarting,
+         D{download, shutdown},
          D{},
          true},
     };
@@ -314,7 +374,13 @@ TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
         EXPECT_EQ(m_commands, row.commands);
         EXPECT_EQ(fs::exists(AppFile("daubmate_new")), row.installed);
         EXPECT_EQ(m_started.empty(), row.expected != UpdateOutcome::Restarting);
+        // The updater is given the client's own file only, as this run verified it.
+        if (!m_started.empty()) {
+            EXPECT_EQ(m_args, (std::vector<std::string>{"4242", m_args[1],
+                                                        fs::weakly_canonical(AppFile("daubmate_new")).string()}));
+        }
     }
+    EXPECT_EQ(ReadFile(AppFile("help.txt")), HelpText) << "the other file of the last row";
 }
 
 TEST_F(UpdateInstall, WhatsNewAndLicenceComeBeforeTheDownload)
