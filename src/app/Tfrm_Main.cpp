@@ -374,7 +374,7 @@ void Tfrm_Main::BuildTrayIcon()
     TrayPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
     connect(item("E&xit", "Exit2"), &QAction::triggered, this, &Tfrm_Main::Exit2Click);
     m_trayIcon->SetPopupMenu(TrayPopup);
-    connect(m_trayIcon, &::TrayIcon::DoubleClicked, this, &Tfrm_Main::TrayIconDblClick);
+    connect(m_trayIcon, &::TrayIcon::ShowHideRequested, this, &Tfrm_Main::TrayIconDblClick);
 }
 
 void Tfrm_Main::FormCreate()

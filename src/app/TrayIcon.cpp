@@ -2,8 +2,10 @@
 
 #include "platform/Codec1252.h"
 
+#include <QApplication>
 #include <QMenu>
-#include <QSystemTrayIcon>
+#include <QWidget>
+#include <algorithm>
 
 namespace {
 // The notification area shows at most this much of a tooltip.
@@ -14,10 +16,34 @@ TrayIcon::TrayIcon(const QIcon& icon, QObject* parent) : QObject(parent), m_icon
 {
     m_icon->setObjectName(QStringLiteral("TrayIcon"));
     connect(&m_cycleTimer, &QTimer::timeout, this, &TrayIcon::Tick);
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (m_enabled && reason == QSystemTrayIcon::DoubleClick)
-            emit DoubleClicked();
-    });
+    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::HandleActivation);
+}
+
+void TrayIcon::HandleActivation(QSystemTrayIcon::ActivationReason reason)
+{
+    if (!m_enabled)
+        return;
+    if (reason == QSystemTrayIcon::DoubleClick)
+        m_doubleClickSeen = true;
+    const bool doubleClicks = m_doubleClickSeen || (HostReportsDoubleClicks && HostReportsDoubleClicks());
+    if (TogglesWindow(reason, doubleClicks))
+        emit ShowHideRequested();
+}
+
+bool TrayIcon::TogglesWindow(QSystemTrayIcon::ActivationReason reason, bool hostReportsDoubleClicks)
+{
+    if (reason == QSystemTrayIcon::DoubleClick)
+        return true;
+    return reason == QSystemTrayIcon::Trigger && !hostReportsDoubleClicks;
+}
+
+bool TrayIcon::DrawnInDockedWindow()
+{
+    // Qt's XEmbed tray icon is a top-level widget of this class; the StatusNotifierItem icon has
+    // no window in this process.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget* window) { return window->inherits("QSystemTrayIconSys"); });
 }
 
 TrayIcon::~TrayIcon() = default;

@@ -1,15 +1,24 @@
 #pragma once
 #include <QIcon>
 #include <QObject>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
 class QMenu;
-class QSystemTrayIcon;
 
-// The notification-area icon: picture, tooltip, menu, double click and the alert animation
-// (an icon list cycled at an interval).
+// The notification-area icon: picture, tooltip, menu, show/hide and the alert animation (an
+// icon list cycled at an interval).
+//
+// Show/hide is a double click where the tray host reports double clicks. Qt draws the icon in
+// a window of its own, docked into an XEmbed tray, when no StatusNotifierItem host is
+// registered on the session bus; that window reports double clicks. Otherwise Qt speaks the
+// StatusNotifierItem protocol, whose hosts (KDE Plasma, GNOME's AppIndicator extension) report a
+// left click as one activation and never a double click: there a single activation shows or
+// hides. Which one is in use is read from the icon itself at each activation: whether Qt's
+// docked icon window exists.
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -37,10 +46,21 @@ public:
     // Off while the application closes: clicks are ignored.
     void SetEnabled(bool enabled) { m_enabled = enabled; }
 
+    // An activation as the tray host reported it.
+    void HandleActivation(QSystemTrayIcon::ActivationReason reason);
+    // Whether an activation shows or hides the window, given whether the host reports double
+    // clicks.
+    static bool TogglesWindow(QSystemTrayIcon::ActivationReason reason, bool hostReportsDoubleClicks);
+    // Whether the icon sits in Qt's own docked window (an XEmbed tray).
+    static bool DrawnInDockedWindow();
+
     bool MinimizeToTray = false;
+    // Whether the tray host reports double clicks; DrawnInDockedWindow unless replaced.
+    std::function<bool()> HostReportsDoubleClicks = DrawnInDockedWindow;
 
 signals:
-    void DoubleClicked();
+    // The user asked to show or hide the main window.
+    void ShowHideRequested();
 
 private:
     void Tick();
@@ -50,4 +70,6 @@ private:
     std::vector<QIcon> m_list;
     int m_index = 0;
     bool m_enabled = true;
+    // A double click has come: this host reports them, whatever else it looks like.
+    bool m_doubleClickSeen = false;
 };

@@ -184,19 +184,44 @@ TEST_F(MainWindowFixture, CloseButtonHidesOrMinimisesUntilShutdown)
     EXPECT_TRUE(window.close()); // allowed at once now
 }
 
-TEST_F(MainWindowFixture, TrayDoubleClickAndShowHideAlternate)
+TEST_F(MainWindowFixture, TrayActivationsAndShowHideAlternate)
 {
     window.FormCreate();
     QAction* showHide = window.findChild<QAction*>(QStringLiteral("Show1"));
     ASSERT_NE(showHide, nullptr);
-    emit window.TrayIcon().DoubleClicked();
+    ::TrayIcon& tray = window.TrayIcon();
+    using Reason = QSystemTrayIcon::ActivationReason;
+
+    // A host that reports double clicks (the XEmbed tray): a single click does nothing.
+    tray.HostReportsDoubleClicks = [] { return true; };
+    tray.HandleActivation(Reason::Trigger);
+    EXPECT_FALSE(window.isVisible());
+    tray.HandleActivation(Reason::DoubleClick);
     EXPECT_TRUE(window.isVisible());
     showHide->trigger();
     EXPECT_FALSE(window.isVisible());
     showHide->trigger();
     EXPECT_TRUE(window.isVisible());
-    emit window.TrayIcon().DoubleClicked();
+    tray.HandleActivation(Reason::DoubleClick);
     EXPECT_FALSE(window.isVisible());
+
+    // A StatusNotifierItem host reports one activation per click, never a double click.
+    SingleInstance otherInstance(UniqueKey());
+    Tfrm_Main other(Deps(otherInstance));
+    other.FormCreate();
+    other.TrayIcon().HostReportsDoubleClicks = [] { return false; };
+    other.TrayIcon().HandleActivation(Reason::Trigger);
+    EXPECT_TRUE(other.isVisible());
+    other.TrayIcon().HandleActivation(Reason::Trigger);
+    EXPECT_FALSE(other.isVisible());
+    other.TrayIcon().HandleActivation(Reason::Context);
+    other.TrayIcon().HandleActivation(Reason::MiddleClick);
+    EXPECT_FALSE(other.isVisible()) << "the menu and the middle button show nothing";
+    // Once a double click came, the host reports them after all: single clicks no longer toggle.
+    other.TrayIcon().HandleActivation(Reason::DoubleClick);
+    EXPECT_TRUE(other.isVisible());
+    other.TrayIcon().HandleActivation(Reason::Trigger);
+    EXPECT_TRUE(other.isVisible());
 }
 
 TEST_F(MainWindowFixture, StartWithDesktopCreatesDetectsAndRemovesTheAutostartEntry)
