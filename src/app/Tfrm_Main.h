@@ -101,6 +101,8 @@ public:
     SiteTree& MainTree() { return m_tree; }
     ChatSession& Chat() { return m_chat; }
     PopupQueue& Popups() { return m_popupQueue; }
+    // The popup component the queued messages slide in with.
+    TMarkupPopup& HTMLPopupComponent() const { return *HTMLPopup; }
     AlertPoller& Poller() { return m_poller; }
     // Polls since start, as the About box shows them.
     int UpdateCounter() const { return m_updateCounter; }

@@ -1,12 +1,5 @@
-#include "app/SettingsStore.h"
-#include "app/SingleInstance.h"
-#include "app/Tfrm_Main.h"
+#include "MainWindowFixture.h"
 #include "app/TrayIcon.h"
-#include "platform/ScriptedDialogs.h"
-#include "service/ServicePages.h"
-#include "support/RawTcpServer.h"
-#include "support/RecordingOpeners.h"
-#include "support/TempDir.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -17,41 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString UniqueKey()
-{
-    return QStringLiteral("daubmate-test-") + QUuid::createUuid().toString(QUuid::Id128);
-}
-
-struct MainWindowFixture : ::testing::Test
-{
-    ScriptedDialogs dialogs;
-    RecordingDesktop opener;
-    RecordingBrowser browser;
-    TempDir home;
-    SettingsStore settings{home.File("Daubmate.conf")};
-    // Nothing listens there: the window's own requests fail quietly.
-    ServicePages pages = ServicePages::ForHost("127.0.0.1:" + std::to_string(UnusedLoopbackPort()));
-    SingleInstance instance{UniqueKey()};
-    int terminations = 0;
-    // The start-up window's place: these tests start from an empty directory.
-    std::function<void(Tfrm_Main&)> startup = [](Tfrm_Main& w) { w.FinishStartup(); };
-    MainWindowDeps Deps(SingleInstance& which)
-    {
-        return {dialogs,
-                which,
-                DAUBMATE_BIN_DIR "/daubmate",
-                [this] { ++terminations; },
-                opener,
-                browser,
-                settings,
-                pages,
-                {home.File("Desktop"), home.File("applications"), home.File("autostart")},
-                home.Path(),
-                [this](Tfrm_Main& w) { startup(w); }};
-    }
-    Tfrm_Main window{Deps(instance)};
-};
-
 TEST_F(MainWindowFixture, FirstInstanceStartsHiddenWithVersion)
 {
     window.FormCreate();

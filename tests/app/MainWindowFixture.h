@@ -1,0 +1,50 @@
+#pragma once
+#include "app/SettingsStore.h"
+#include "app/SingleInstance.h"
+#include "app/Tfrm_Main.h"
+#include "platform/ScriptedDialogs.h"
+#include "service/ServicePages.h"
+#include "sites/AlertFixtures.h"
+#include "support/RecordingOpeners.h"
+#include "support/TempDir.h"
+
+#include <QUuid>
+#include <functional>
+#include <gtest/gtest.h>
+
+inline QString UniqueKey()
+{
+    return QStringLiteral("daubmate-test-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// The real main window with recorded dialogs and openers, a settings file of its own and a
+// scripted service (every page not set answers 404, so the window's own requests fail quietly).
+struct MainWindowFixture : ::testing::Test
+{
+    ScriptedDialogs dialogs;
+    RecordingDesktop opener;
+    RecordingBrowser browser;
+    TempDir home;
+    SettingsStore settings{home.File("Daubmate.conf")};
+    ScriptedService service;
+    ServicePages pages{service.BaseUrl(), service.Host()};
+    SingleInstance instance{UniqueKey()};
+    int terminations = 0;
+    // The start-up window's place: these tests start from an empty directory unless they fill it.
+    std::function<void(Tfrm_Main&)> startup = [](Tfrm_Main& w) { w.FinishStartup(); };
+    MainWindowDeps Deps(SingleInstance& which)
+    {
+        return {dialogs,
+                which,
+                DAUBMATE_BIN_DIR "/daubmate",
+                [this] { ++terminations; },
+                opener,
+                browser,
+                settings,
+                pages,
+                {home.File("Desktop"), home.File("applications"), home.File("autostart")},
+                home.Path(),
+                [this](Tfrm_Main& w) { startup(w); }};
+    }
+    Tfrm_Main window{Deps(instance)};
+};
