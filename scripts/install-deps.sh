@@ -8,11 +8,13 @@ packages=(
     cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev clang-format
     # libraries
     qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libpugixml-dev libmspack-dev libsqlite3-dev
-    libcpp-httplib-dev libsodium-dev libsecret-1-dev
+    libcpp-httplib-dev libssl-dev libsodium-dev libsecret-1-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # the running stack and screenshots
     ngircd xvfb xauth xdotool imagemagick trayer fonts-dejavu-core dbus-x11
+    # the test CA of the HTTPS tests
+    openssl
 )
 
 missing=()

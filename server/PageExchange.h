@@ -16,4 +16,8 @@ struct PageResponse
     int status = 200;
     std::string contentType = "text/plain; charset=windows-1252";
     std::string body;
+    int retryAfterSeconds = 0; // sent as Retry-After when above 0
+    // The answer is held back this long: a throttled caller then costs a sleeping connection
+    // instead of a loop of cheap refusals.
+    int holdMilliseconds = 0;
 };

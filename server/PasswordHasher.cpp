@@ -1,13 +1,18 @@
 #include "server/PasswordHasher.h"
 
+#include <algorithm>
 #include <sodium.h>
-#include <stdexcept>
+#include <thread>
 
 namespace {
 class SlotGuard
 {
 public:
-    explicit SlotGuard(std::counting_semaphore<>& slots) : m_slots(slots) { m_slots.acquire(); }
+    SlotGuard(std::counting_semaphore<>& slots, std::chrono::milliseconds wait) : m_slots(slots)
+    {
+        if (!m_slots.try_acquire_for(wait))
+            throw HashingBusy();
+    }
     ~SlotGuard() { m_slots.release(); }
     SlotGuard(const SlotGuard&) = delete;
     SlotGuard& operator=(const SlotGuard&) = delete;
@@ -17,7 +22,8 @@ private:
 };
 } // namespace
 
-PasswordHasher::PasswordHasher(Cost cost)
+PasswordHasher::PasswordHasher(Cost cost, int slots, std::chrono::milliseconds wait)
+    : m_wait(wait), m_slots(std::max(slots, 1))
 {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium cannot be initialised");
@@ -28,10 +34,15 @@ PasswordHasher::PasswordHasher(Cost cost)
     m_dummyHash = Hash(std::string(seed, sizeof seed));
 }
 
+int PasswordHasher::DefaultSlots()
+{
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2));
+}
+
 std::string PasswordHasher::Hash(const std::string& password) const
 {
     char hash[crypto_pwhash_STRBYTES];
-    const SlotGuard slot(m_slots);
+    const SlotGuard slot(m_slots, m_wait);
     if (crypto_pwhash_str_alg(hash, password.data(), password.size(), m_opsLimit, m_memLimit,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw std::runtime_error("password hashing ran out of memory");
@@ -42,7 +53,7 @@ bool PasswordHasher::Verify(const std::string& hash, const std::string& password
 {
     if (hash.size() >= crypto_pwhash_STRBYTES)
         return false;
-    const SlotGuard slot(m_slots);
+    const SlotGuard slot(m_slots, m_wait);
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

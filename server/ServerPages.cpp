@@ -2,6 +2,7 @@
 
 #include "server/AlertKinds.h"
 #include "server/AnswerText.h"
+#include "server/ChatToken.h"
 #include "server/InputRules.h"
 #include "server/XmlDocumentWriter.h"
 
@@ -80,6 +81,23 @@ PageResponse Status(const std::string& status, const std::string& reason = {})
     return Text(200, body);
 }
 
+// An answer that asks the caller to come back later, held back for a while so that a caller who
+// does not wait gains nothing by asking again at once.
+PageResponse ComeBackLater(int status, std::string body, int64_t waitSeconds)
+{
+    PageResponse response = Text(status, std::move(body));
+    response.retryAfterSeconds = static_cast<int>(std::min<int64_t>(waitSeconds, 24 * 3600));
+    response.holdMilliseconds =
+        static_cast<int>(std::min<int64_t>(waitSeconds * 1000, ServerPages::MaxHoldMilliseconds));
+    return response;
+}
+
+PageResponse TooManyLogins(int64_t waitSeconds)
+{
+    return ComeBackLater(429, "fail: too many failed log-ins; try again in " + std::to_string(waitSeconds) + " seconds",
+                         waitSeconds);
+}
+
 // Remaining lifetime in whole minutes, rounded up.
 int64_t MinutesLeft(int64_t expiresAt, int64_t now)
 {
@@ -115,10 +133,22 @@ std::string FormatUtc(int64_t seconds)
 } // namespace
 
 ServerPages::ServerPages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock)
-    : m_storage(storage), m_hasher(hasher), m_settings(std::move(settings)), m_clock(std::move(clock))
+    : m_storage(storage), m_hasher(hasher), m_settings(std::move(settings)), m_clock(std::move(clock)),
+      m_limiter(storage, m_settings.attempts, m_clock)
 {}
 
 PageResponse ServerPages::Handle(const PageRequest& request)
+{
+    try {
+        return Route(request);
+    } catch (const HashingBusy&) {
+        PageResponse busy = Text(503, "fail: busy, try again in a moment");
+        busy.retryAfterSeconds = 1;
+        return busy;
+    }
+}
+
+PageResponse ServerPages::Route(const PageRequest& request)
 {
     const std::string& path = request.path;
     if (path == "/sys/dmt_login.jsp")
@@ -143,6 +173,8 @@ PageResponse ServerPages::Handle(const PageRequest& request)
         return AlertHistory();
     if (path == "/help")
         return DataFile("", "help.html");
+    if (path == "/healthz")
+        return Health();
     if (path == "/sys/Daubmate.INF")
         return DataFile("update", "Daubmate.INF");
     constexpr std::string_view LogoFolder = "/sys/logo/";
@@ -164,10 +196,18 @@ PageResponse ServerPages::Login(const PageRequest& request)
     std::optional<UserRecord> user;
     if (userName && password && version && mac && IsPlainText(*version) && IsPlainText(*mac)) {
         user = m_storage.FindUserByName(*userName);
-        if (user && !m_hasher.Verify(user->passwordHash, *password))
+        const std::string account = AsciiLower(*userName);
+        if (const int64_t wait = m_limiter.PasswordCheckWait(account, user ? std::optional(user->id) : std::nullopt,
+                                                             request.remoteAddress))
+            return TooManyLogins(wait);
+        if (user && m_hasher.Verify(user->passwordHash, *password)) {
+            m_limiter.PasswordCheckPassed(account);
+        } else {
+            if (!user)
+                m_hasher.VerifyDummy(*password);
             user.reset();
-        else if (!user)
-            m_hasher.VerifyDummy(*password);
+            m_limiter.PasswordCheckFailed(account, request.remoteAddress);
+        }
     }
 
     XmlDocumentWriter document("login");
@@ -189,9 +229,16 @@ PageResponse ServerPages::Login(const PageRequest& request)
     document.SetAttribute("email", user->email);
     document.SetAttribute("IRCServer", m_settings.chatHost);
     document.SetAttribute("IRCPort", m_settings.chatPort);
-    document.SetAttribute("IRCPassword", m_settings.chatPassword);
+    document.SetAttribute("IRCPassword", ChatPasswordFor(user->id));
     document.SetAttribute("sites", std::to_string(m_storage.CountSites()));
     return Xml(document);
+}
+
+std::string ServerPages::ChatPasswordFor(int64_t userId) const
+{
+    if (m_settings.chatTokenKey.empty())
+        return m_settings.chatPassword;
+    return MakeChatToken(m_settings.chatTokenKey, userId, m_clock() + m_settings.chatTokenLifetime);
 }
 
 PageResponse ServerPages::Account(const PageRequest& request)
@@ -204,6 +251,15 @@ PageResponse ServerPages::Account(const PageRequest& request)
     return Status("fail", "unknown action");
 }
 
+std::optional<std::string> ServerPages::RefuseNewPassword(const std::optional<std::string>& password) const
+{
+    if (!password || !IsAcceptablePassword(*password))
+        return "passwords take 1 to 128 characters without ; and without blanks at either end";
+    if (password->size() < m_settings.minPasswordLength)
+        return "passwords take at least " + std::to_string(m_settings.minPasswordLength) + " characters";
+    return std::nullopt;
+}
+
 PageResponse ServerPages::CreateAccount(const PageRequest& request)
 {
     const auto userName = Param(request, "p1", MaxUserNameLength);
@@ -212,31 +268,51 @@ PageResponse ServerPages::CreateAccount(const PageRequest& request)
     if (!userName || !IsValidUserName(*userName))
         return Status("fail", "user names take 1 to 20 letters, digits or - [ ] \\ ` ^ { } | and do not start "
                               "with a digit or -");
-    if (!password || !IsAcceptablePassword(*password))
-        return Status("fail", "passwords take 1 to 128 characters without ; and without blanks at either end");
+    if (const auto reason = RefuseNewPassword(password))
+        return Status("fail", *reason);
     if (!email || !IsValidEmail(*email))
         return Status("fail", "the e-mail address is not valid");
     if (m_storage.FindUserByName(*userName))
         return Status("bad username");
+    if (const int64_t wait = m_limiter.AccountCreationWait(request.remoteAddress))
+        return ComeBackLater(429,
+                             "status=\"fail\" reason=\"too many new accounts from this address; try again in " +
+                                 std::to_string(wait) + " seconds\"",
+                             wait);
     const auto id = m_storage.CreateUser(*userName, *email, m_hasher.Hash(*password), m_clock());
     if (!id)
         return Status("bad username");
     return Status("ok");
 }
 
+// The change carries the current password as its proof: the user id alone is public (the contact
+// search shows it), and an address is shared by everyone behind it.
 PageResponse ServerPages::ChangePassword(const PageRequest& request)
 {
     const auto id = IntegerParam(request, "p1", 1, INT64_MAX);
     const auto password = Param(request, "p2", MaxPasswordLength);
+    const auto current = Param(request, "p3", MaxPasswordLength);
     if (!id)
         return Status("fail", "the user id is not valid");
-    if (!password || !IsAcceptablePassword(*password))
-        return Status("fail", "passwords take 1 to 128 characters without ; and without blanks at either end");
-    if (!m_storage.FindUserById(*id))
+    if (const auto reason = RefuseNewPassword(password))
+        return Status("fail", *reason);
+    if (!current)
+        return Status("fail", "the current password is needed");
+    const auto user = m_storage.FindUserById(*id);
+    if (!user)
         return Status("fail", "no such user");
-    if (!m_storage.HasLoginFrom(*id, request.remoteAddress, m_clock() - PasswordChangeWindowSeconds))
-        return Status("fail", "log in from this computer first");
-    m_storage.SetPasswordHash(*id, m_hasher.Hash(*password));
+    const std::string account = AsciiLower(user->userName);
+    if (const int64_t wait = m_limiter.PasswordCheckWait(account, user->id, request.remoteAddress))
+        return ComeBackLater(429,
+                             "status=\"fail\" reason=\"too many failed attempts; try again in " + std::to_string(wait) +
+                                 " seconds\"",
+                             wait);
+    if (!m_hasher.Verify(user->passwordHash, *current)) {
+        m_limiter.PasswordCheckFailed(account, request.remoteAddress);
+        return Status("fail", "the current password is not right");
+    }
+    m_limiter.PasswordCheckPassed(account);
+    m_storage.SetPasswordHash(user->id, m_hasher.Hash(*password));
     return Status("ok");
 }
 
@@ -438,6 +514,16 @@ PageResponse ServerPages::DataFile(const std::string& folder, const std::string&
     response.contentType = ContentTypeOf(name);
     response.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return response;
+}
+
+PageResponse ServerPages::Health()
+{
+    try {
+        m_storage.Ping();
+    } catch (const StorageError&) {
+        return Text(503, "fail: the database does not answer");
+    }
+    return Text(200, "ok");
 }
 
 std::string ServerPages::LinkHost(const PageRequest& request) const

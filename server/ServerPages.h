@@ -1,4 +1,5 @@
 #pragma once
+#include "server/AttemptLimiter.h"
 #include "server/PageExchange.h"
 #include "server/PasswordHasher.h"
 #include "server/ServiceSettings.h"
@@ -25,11 +26,11 @@ public:
     // The address links fall back to when a request has no usable Host header; set before serving.
     void SetBoundAddress(const std::string& address) { m_settings.boundAddress = address; }
 
-    // A password change is accepted only from an address the user logged in from this recently:
-    // the request carries no proof of the old password.
-    static constexpr int64_t PasswordChangeWindowSeconds = 30LL * 24 * 3600;
+    // The longest a throttled answer is held back.
+    static constexpr int MaxHoldMilliseconds = 2000;
 
 private:
+    PageResponse Route(const PageRequest& request);
     PageResponse Login(const PageRequest& request);
     PageResponse Account(const PageRequest& request);
     PageResponse CreateAccount(const PageRequest& request);
@@ -44,6 +45,11 @@ private:
     PageResponse TrackMessage(const PageRequest& request);
     PageResponse AlertHistory();
     PageResponse DataFile(const std::string& folder, const std::string& name);
+    PageResponse Health();
+
+    // A new password's own rule and the length minimum; the reason when refused.
+    std::optional<std::string> RefuseNewPassword(const std::optional<std::string>& password) const;
+    std::string ChatPasswordFor(int64_t userId) const;
 
     std::string LinkHost(const PageRequest& request) const;
 
@@ -51,6 +57,7 @@ private:
     const PasswordHasher& m_hasher;
     ServiceSettings m_settings;
     Clock m_clock;
+    AttemptLimiter m_limiter;
 
     // Every running client asks for the alert list each minute: the answer is kept for the
     // rest of its second while the data stays the same.

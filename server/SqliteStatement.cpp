@@ -73,6 +73,11 @@ bool SqliteStatement::IsNull(int column) const
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
+int SqliteStatement::ColumnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
 void SqliteStatement::Check(int rc, const char* what) const
 {
     if (rc != SQLITE_OK)

@@ -31,6 +31,7 @@ public:
     int64_t Int64(int column) const;
     std::string Text(int column) const;
     bool IsNull(int column) const;
+    int ColumnCount() const;
 
 private:
     void Check(int rc, const char* what) const;

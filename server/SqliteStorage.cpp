@@ -78,6 +78,16 @@ CREATE TABLE invitations (
     created_at INTEGER NOT NULL
 );
 )sql",
+    R"sql(
+CREATE TABLE attempts (
+    kind TEXT NOT NULL,
+    key TEXT NOT NULL,
+    count INTEGER NOT NULL,
+    last_at INTEGER NOT NULL,
+    PRIMARY KEY (kind, key)
+);
+CREATE INDEX attempts_by_time ON attempts (last_at);
+)sql",
 };
 
 constexpr const char* UserColumns = "SELECT id, username, email, password_hash, created_at FROM users ";
@@ -541,4 +551,80 @@ std::vector<InvitationRecord> SqliteStorage::ListInvitations()
         invitations.push_back(
             {query.Int64(0), query.Int64(1), query.Text(2), query.Text(3), query.Text(4), query.Int64(5)});
     return invitations;
+}
+
+AttemptCount SqliteStorage::ReadAttempts(const std::string& kind, const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "SELECT count, last_at FROM attempts WHERE kind = ? AND key = ?");
+    query.Bind(1, kind).Bind(2, key);
+    if (!query.Step())
+        return {};
+    return {query.Int64(0), query.Int64(1)};
+}
+
+AttemptCount SqliteStorage::AddAttempt(const std::string& kind, const std::string& key, int64_t now,
+                                       int64_t forgetBefore)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement query(m_db, "INSERT INTO attempts (kind, key, count, last_at) VALUES (?, ?, 1, ?) "
+                                "ON CONFLICT (kind, key) DO UPDATE SET "
+                                "count = CASE WHEN last_at < ? THEN 1 ELSE count + 1 END, last_at = excluded.last_at "
+                                "RETURNING count, last_at");
+    query.Bind(1, kind).Bind(2, key).Bind(3, now).Bind(4, forgetBefore);
+    if (!query.Step())
+        throw StorageError("the attempt counter was not written");
+    const AttemptCount count{query.Int64(0), query.Int64(1)};
+    while (query.Step()) {
+    }
+    return count;
+}
+
+bool SqliteStorage::ClaimAttempt(const std::string& kind, const std::string& key, int64_t expectedLastAt, int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "UPDATE attempts SET last_at = ? WHERE kind = ? AND key = ? AND last_at = ?")
+        .Bind(1, now)
+        .Bind(2, kind)
+        .Bind(3, key)
+        .Bind(4, expectedLastAt)
+        .Run();
+    return Changes() > 0;
+}
+
+void SqliteStorage::ClearAttempts(const std::string& kind, const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "DELETE FROM attempts WHERE kind = ? AND key = ?").Bind(1, kind).Bind(2, key).Run();
+}
+
+void SqliteStorage::ForgetAttempts(int64_t before)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "DELETE FROM attempts WHERE last_at < ?").Bind(1, before).Run();
+}
+
+void SqliteStorage::Ping()
+{
+    CountOf("SELECT COUNT(*) FROM meta");
+}
+
+std::vector<std::string> SqliteStorage::IntegrityProblems()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> problems;
+    for (const char* check : {"PRAGMA integrity_check", "PRAGMA foreign_key_check"}) {
+        SqliteStatement query(m_db, check);
+        while (query.Step()) {
+            // integrity_check says "ok" when all is well; foreign_key_check lists offending rows.
+            std::string line = query.Text(0);
+            for (int column = 1; column < query.ColumnCount(); ++column) {
+                line += ' ';
+                line += query.Text(column);
+            }
+            if (line != "ok")
+                problems.push_back(line);
+        }
+    }
+    return problems;
 }

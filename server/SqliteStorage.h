@@ -62,6 +62,16 @@ public:
     void RecordInvitation(const InvitationRecord& invitation) override;
     std::vector<InvitationRecord> ListInvitations() override;
 
+    AttemptCount ReadAttempts(const std::string& kind, const std::string& key) override;
+    AttemptCount AddAttempt(const std::string& kind, const std::string& key, int64_t now,
+                            int64_t forgetBefore) override;
+    bool ClaimAttempt(const std::string& kind, const std::string& key, int64_t expectedLastAt, int64_t now) override;
+    void ClearAttempts(const std::string& kind, const std::string& key) override;
+    void ForgetAttempts(int64_t before) override;
+
+    void Ping() override;
+    std::vector<std::string> IntegrityProblems() override;
+
 private:
     void Execute(const char* sql);
     void Migrate();

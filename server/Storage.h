@@ -78,4 +78,24 @@ public:
 
     virtual void RecordInvitation(const InvitationRecord& invitation) = 0;
     virtual std::vector<InvitationRecord> ListInvitations() = 0;
+
+    // Attempt counters for the abuse limits, kept here so that every instance of the service
+    // counts the same attempts. kind names the limit, key the address or account.
+    // Zero when there is no counter.
+    virtual AttemptCount ReadAttempts(const std::string& kind, const std::string& key) = 0;
+    // Adds one attempt at now and returns the new count; a counter last touched before
+    // forgetBefore starts again from one.
+    virtual AttemptCount AddAttempt(const std::string& kind, const std::string& key, int64_t now,
+                                    int64_t forgetBefore) = 0;
+    // Moves the counter's last time from expectedLastAt to now; false when another request moved
+    // it first, so that of several requests racing for one free moment only one goes ahead.
+    virtual bool ClaimAttempt(const std::string& kind, const std::string& key, int64_t expectedLastAt, int64_t now) = 0;
+    virtual void ClearAttempts(const std::string& kind, const std::string& key) = 0;
+    // Removes the counters last touched before.
+    virtual void ForgetAttempts(int64_t before) = 0;
+
+    // Throws StorageError when the database does not answer a small query.
+    virtual void Ping() = 0;
+    // What a full check of the stored data found wrong; empty when it is intact.
+    virtual std::vector<std::string> IntegrityProblems() = 0;
 };

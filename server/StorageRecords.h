@@ -72,3 +72,11 @@ struct ClickCount
     int pos = 0;
     int64_t count = 0;
 };
+
+// Recent attempts under one key (failed log-ins of an address or an account, account creations
+// of an address): how many, and when the last one was.
+struct AttemptCount
+{
+    int64_t count = 0;
+    int64_t lastAt = 0;
+};

@@ -1,32 +1,35 @@
 #include "server/WebServer.h"
 
+#include "server/GuardedHttpServer.h"
+#include "server/PeerAddress.h"
+
 #include <chrono>
-#include <httplib.h>
 #include <iostream>
 #include <thread>
 
 namespace {
-constexpr size_t WorkerThreads = 32;
+std::unique_ptr<TlsContext> LoadTls(const WebServerOptions& options)
+{
+    if (options.tlsCertificateFile.empty() && options.tlsKeyFile.empty())
+        return nullptr;
+    return std::make_unique<TlsContext>(options.tlsCertificateFile, options.tlsKeyFile);
+}
 } // namespace
 
-WebServer::WebServer(ServerPages& pages, bool accessLog) : m_pages(pages), m_server(std::make_unique<httplib::Server>())
+WebServer::WebServer(ServerPages& pages, const WebServerOptions& options)
+    : m_pages(pages),
+      m_server(std::make_unique<GuardedHttpServer>(options.limits, LoadTls(options), options.trustedProxies))
 {
     m_server->set_payload_max_length(64 * 1024);
     // Answers go out as header and body writes; without this, Nagle's algorithm holds the
     // second write for the peer's delayed acknowledgement on every kept-alive request.
     m_server->set_tcp_nodelay(true);
-    m_server->set_keep_alive_max_count(100);
-    // A kept-alive connection holds its thread until it goes quiet (browser windows keep a few
-    // open), so there are more threads than cores; they mostly wait.
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
-    m_server->set_read_timeout(10, 0);
-    m_server->set_write_timeout(10, 0);
-    m_server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    m_server->Get(".*", [this, trusted = options.trustedProxies](const httplib::Request& req, httplib::Response& res) {
         PageRequest request;
         request.path = req.path;
         request.params = req.params;
         request.host = req.get_header_value("Host");
-        request.remoteAddress = req.remote_addr;
+        request.remoteAddress = ClientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"), trusted);
         PageResponse response;
         try {
             response = m_pages.Handle(request);
@@ -35,13 +38,19 @@ WebServer::WebServer(ServerPages& pages, bool accessLog) : m_pages(pages), m_ser
             std::cerr << "error serving " << req.path << ": " << error.what() << std::endl;
             response = PageResponse{500, "text/plain; charset=windows-1252", "fail: internal error"};
         }
+        if (response.holdMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(response.holdMilliseconds));
         res.status = response.status;
+        if (response.retryAfterSeconds > 0)
+            res.set_header("Retry-After", std::to_string(response.retryAfterSeconds));
         res.set_content(response.body, response.contentType.c_str());
     });
-    if (accessLog) {
-        m_server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::cerr << req.remote_addr << " " << req.method << " " << req.path << " " << res.status << std::endl;
-        });
+    if (options.accessLog) {
+        m_server->set_logger(
+            [trusted = options.trustedProxies](const httplib::Request& req, const httplib::Response& res) {
+                std::cerr << ClientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"), trusted) << " "
+                          << req.method << " " << req.path << " " << res.status << std::endl;
+            });
     }
 }
 
@@ -49,9 +58,10 @@ WebServer::~WebServer() = default;
 
 int WebServer::Bind(const std::string& host, int port)
 {
-    if (port == 0)
-        return m_server->bind_to_any_port(host);
-    return m_server->bind_to_port(host, port) ? port : -1;
+    const int bound = port == 0 ? m_server->bind_to_any_port(host) : (m_server->bind_to_port(host, port) ? port : -1);
+    if (bound > 0)
+        m_server->WidenBacklog();
+    return bound;
 }
 
 bool WebServer::Run()
@@ -67,6 +77,7 @@ bool WebServer::Run()
 void WebServer::Stop()
 {
     m_stopRequested = true;
+    m_server->BeginStop();
     // The server's own stop only works once it is listening: a stop that arrives while Run is
     // starting waits for that moment.
     while (m_runStarted && !m_runFinished) {

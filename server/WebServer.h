@@ -1,20 +1,32 @@
 #pragma once
+#include "server/ConnectionLimits.h"
 #include "server/ServerPages.h"
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+class GuardedHttpServer;
+
+struct WebServerOptions
+{
+    bool accessLog = false;
+    ConnectionLimits limits;
+    // HTTPS when both are set (PEM files); plain HTTP otherwise.
+    std::string tlsCertificateFile;
+    std::string tlsKeyFile;
+    // Fronts (nginx, HAProxy) whose X-Forwarded-For names the client.
+    std::set<std::string> trustedProxies;
+};
 
 // The HTTP front of the pages: cpp-httplib on one address, every GET handed to ServerPages.
 // Request logs, when on, name the path and status only; query values (passwords) never appear.
 class WebServer
 {
 public:
-    WebServer(ServerPages& pages, bool accessLog);
+    // Throws std::runtime_error when the TLS files cannot be used.
+    WebServer(ServerPages& pages, const WebServerOptions& options);
     ~WebServer();
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
@@ -23,13 +35,14 @@ public:
     int Bind(const std::string& host, int port);
     // Serves until Stop; returns false when serving failed.
     bool Run();
-    // Safe from any thread, also before Run has started.
+    // Safe from any thread, also before Run has started. Requests already begun are answered
+    // (within the drain time); Run returns once they are.
     void Stop();
     bool IsRunning() const;
 
 private:
     ServerPages& m_pages;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<GuardedHttpServer> m_server;
     std::atomic<bool> m_runStarted{false};
     std::atomic<bool> m_runFinished{false};
     std::atomic<bool> m_stopRequested{false};

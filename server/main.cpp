@@ -1,28 +1,30 @@
-// daubmate-server: the Daubmate web service, and its admin commands on the same database.
+// daubmate-server: the Daubmate web service, its admin commands on the same database, and the
+// chat server's check of chat tokens.
 #include "server/AdminCommands.h"
+#include "server/ChatToken.h"
 #include "server/CommandLineOptions.h"
 #include "server/DemoSeed.h"
-#include "server/InputRules.h"
-#include "server/PasswordHasher.h"
+#include "server/ServerCommandLine.h"
 #include "server/ServerPages.h"
 #include "server/SqliteStorage.h"
 #include "server/WebServer.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
-constexpr const char* Usage =
-    "usage: daubmate-server --db FILE [--port N] [--host ADDRESS] [--data-dir DIR]\n"
-    "                       [--chat-host HOST] [--chat-port N] [--chat-password-file FILE | --chat-password TEXT]\n"
-    "                       [--seed demo] [--hash-cost interactive|min] [--access-log]\n"
-    "       daubmate-server admin --db FILE COMMAND [OPTIONS]   (see the admin commands' list)\n";
+constexpr const char* Usage = "usage: daubmate-server --db FILE [OPTIONS]          serve (options below)\n"
+                              "       daubmate-server --db FILE --check-db         check the database and end\n"
+                              "       daubmate-server admin --db FILE COMMAND ...  operator commands (see README)\n"
+                              "       daubmate-server chat-auth --chat-token-key-file FILE\n"
+                              "           for the chat server's PAM (pam_exec expose_authtok): succeeds when the\n"
+                              "           token on stdin is good for the account id in PAM_USER\n";
 
 int64_t Now()
 {
@@ -32,7 +34,7 @@ int64_t Now()
 
 int Fail(const std::string& message)
 {
-    std::cerr << "daubmate-server: " << message << "\n" << Usage;
+    std::cerr << "daubmate-server: " << message << "\n" << Usage << "(--help lists the options)\n";
     return 2;
 }
 
@@ -56,60 +58,48 @@ int RunAdmin(std::vector<std::string> args)
     return AdminCommands(storage, std::cout, std::cerr, Now()).Run(args);
 }
 
-// The first line of a file, without its line end: secrets stay off the command line.
-std::optional<std::string> ReadSecretFile(const std::string& fileName)
+// Run by pam_exec for every chat registration: the account id is the USER name the chat client
+// sent, the token its PASS. Says nothing: the exit code is the answer.
+int RunChatAuth(const std::vector<std::string>& args)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line))
-        return std::nullopt;
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
-        line.pop_back();
-    return line;
+    CommandLineOptions options({"chat-token-key-file"}, {});
+    if (!options.Parse(args) || !options.Positionals().empty() || !options.Has("chat-token-key-file"))
+        return Fail("chat-auth takes --chat-token-key-file FILE");
+    const auto key = ReadSecretFile(*options.Value("chat-token-key-file"));
+    const char* user = std::getenv("PAM_USER");
+    if (!key || user == nullptr)
+        return 1;
+    std::string token;
+    char c;
+    while (token.size() < 1024 && std::cin.get(c) && c != '\0' && c != '\n' && c != '\r')
+        token += c;
+    return IsValidChatToken(*key, user, token, Now()) ? 0 : 1;
+}
+
+int CheckDatabase(const std::string& db)
+{
+    if (!std::filesystem::exists(db))
+        return Fail("no database " + db);
+    SqliteStorage storage(db);
+    const auto problems = storage.IntegrityProblems();
+    for (const std::string& problem : problems)
+        std::cout << db << ": " << problem << "\n";
+    if (problems.empty())
+        std::cout << db << ": ok" << std::endl;
+    return problems.empty() ? 0 : 1;
 }
 
 int RunServer(const std::vector<std::string>& args)
 {
-    CommandLineOptions options({"port", "host", "db", "data-dir", "chat-host", "chat-port", "chat-password",
-                                "chat-password-file", "seed", "hash-cost"},
-                               {"access-log"});
-    if (!options.Parse(args))
-        return Fail(options.Error());
-    if (!options.Positionals().empty())
-        return Fail("unexpected argument " + options.Positionals()[0]);
-    const auto db = options.Value("db");
-    if (!db || db->empty())
-        return Fail("--db FILE is needed");
-    const auto port = ParseInteger(options.Value("port").value_or("8080"), 0, 65535);
-    if (!port)
-        return Fail("--port takes 0 to 65535");
-    const std::string host = options.Value("host").value_or("127.0.0.1");
-    const std::string hashCost = options.Value("hash-cost").value_or("interactive");
-    if (hashCost != "interactive" && hashCost != "min")
-        return Fail("--hash-cost takes interactive or min");
-    const auto seed = options.Value("seed");
-    if (seed && *seed != "demo")
-        return Fail("--seed takes demo");
+    auto parsed = ParseServerCommandLine(args);
+    if (const auto* error = std::get_if<std::string>(&parsed))
+        return Fail(*error);
+    ServerConfig& config = std::get<ServerConfig>(parsed);
+    if (config.checkDatabase)
+        return CheckDatabase(config.db);
 
-    ServiceSettings settings;
-    settings.dataDir = options.Value("data-dir").value_or("");
-    settings.chatHost = options.Value("chat-host").value_or("127.0.0.1");
-    settings.chatPort = options.Value("chat-port").value_or("6667");
-    if (!ParseInteger(settings.chatPort, 1, 65535))
-        return Fail("--chat-port takes 1 to 65535");
-    if (options.Has("chat-password") && options.Has("chat-password-file"))
-        return Fail("give --chat-password or --chat-password-file, not both");
-    if (const auto file = options.Value("chat-password-file")) {
-        const auto password = ReadSecretFile(*file);
-        if (!password)
-            return Fail("cannot read the chat password file " + *file);
-        settings.chatPassword = *password;
-    } else {
-        settings.chatPassword = options.Value("chat-password").value_or("");
-    }
-
-    SqliteStorage storage(*db);
-    const PasswordHasher hasher(hashCost == "min" ? PasswordHasher::Cost::Minimum : PasswordHasher::Cost::Interactive);
+    SqliteStorage storage(config.db);
+    const PasswordHasher hasher(config.hashCost, config.hashSlots, config.hashWait);
 
     // Signals are taken by one thread that stops the server; every other thread blocks them.
     sigset_t stopSignals;
@@ -120,17 +110,17 @@ int RunServer(const std::vector<std::string>& args)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    ServerPages pages(storage, hasher, settings, Now);
-    WebServer server(pages, options.Has("access-log"));
-    const int boundPort = server.Bind(host, static_cast<int>(*port));
+    ServerPages pages(storage, hasher, config.settings, Now);
+    WebServer server(pages, config.web);
+    const int boundPort = server.Bind(config.host, config.port);
     if (boundPort < 0)
-        return Fail("cannot listen on " + host + ":" + std::to_string(*port));
+        return Fail("cannot listen on " + config.host + ":" + std::to_string(config.port));
     // An IPv6 address takes brackets in host:port form and in links.
-    const std::string hostPart = host.find(':') == std::string::npos ? host : "[" + host + "]";
+    const std::string hostPart = config.host.find(':') == std::string::npos ? config.host : "[" + config.host + "]";
     const std::string boundAddress = hostPart + ":" + std::to_string(boundPort);
     pages.SetBoundAddress(boundAddress);
 
-    if (seed)
+    if (config.seedDemo)
         SeedDemo(storage, hasher, Now(), "http://" + boundAddress + "/help", std::cerr);
 
     std::thread signalThread([&] {
@@ -155,8 +145,10 @@ int main(int argc, char** argv)
     try {
         if (!args.empty() && args[0] == "admin")
             return RunAdmin(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (!args.empty() && args[0] == "chat-auth")
+            return RunChatAuth(std::vector<std::string>(args.begin() + 1, args.end()));
         if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-            std::cout << Usage;
+            std::cout << Usage << "\noptions:\n" << ServerOptionsHelp();
             return 0;
         }
         return RunServer(args);

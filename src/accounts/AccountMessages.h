@@ -1,7 +1,10 @@
 #pragma once
+#include <cstddef>
 
 // Texts shared by more than one account or referral dialog.
 namespace AccountMessages {
+// New passwords are refused by the service below this length; the dialogs say so first.
+inline constexpr size_t MinPasswordLength = 8;
 inline constexpr const char* InvalidEmail = "You have to use a valid email address!";
 // Shown in place of a password that must not appear on screen.
 inline constexpr const char* MaskedPassword = "********";

@@ -57,6 +57,11 @@ DialogStep NewUserDialogLogic::AddClick(const std::string& userName, const std::
         dialogs.Error("You cannot use the character \" anywhere!");
         return DialogStep::Stay;
     }
+    if (password.size() < AccountMessages::MinPasswordLength) {
+        dialogs.Error("Your password must have at least " + std::to_string(AccountMessages::MinPasswordLength) +
+                      " characters!");
+        return DialogStep::Stay;
+    }
     if (!PassesEmailCheck(email)) {
         dialogs.Error(AccountMessages::InvalidEmail);
         return DialogStep::Stay;

@@ -1,5 +1,6 @@
 #include "accounts/PasswordDialogLogic.h"
 
+#include "accounts/AccountMessages.h"
 #include "platform/Dialogs.h"
 #include "service/ServicePages.h"
 #include "service/TDaubmate.h"
@@ -20,9 +21,15 @@ DialogStep PasswordDialogLogic::ChangeClick(const std::string& oldPassword, cons
         dialogs.Error("The new password entries do not match! Try again.");
         return DialogStep::Stay;
     }
+    if (password1.size() < AccountMessages::MinPasswordLength) {
+        dialogs.Error("The new password must have at least " + std::to_string(AccountMessages::MinPasswordLength) +
+                      " characters! Try again.");
+        return DialogStep::Stay;
+    }
     if (OnWorking)
         OnWorking();
-    if (!ReadChangePasswordAnswer(m_services.pages.ChangePassword(session.UserId, password1))) {
+    // The stored password goes along as the proof that the account's holder asks for the change.
+    if (!ReadChangePasswordAnswer(m_services.pages.ChangePassword(session.UserId, password1, session.UserPassword))) {
         dialogs.Error("There was an error trying to change your password. Please, try again later.");
         return DialogStep::Close;
     }

@@ -1,6 +1,7 @@
 #include "accounts/Tfrm_Password.h"
 
 #include "accounts/AccountDialogWidgets.h"
+#include "accounts/AccountMessages.h"
 #include "platform/Codec1252.h"
 
 #include <QLineEdit>
@@ -20,6 +21,7 @@ Tfrm_Password::Tfrm_Password(AccountServices services, QWidget* parent) : QDialo
     str_OldPassword = AddField(column, QStringLiteral("Old Password"), "str_OldPassword", true);
     str_Password1 = AddField(column, QStringLiteral("New Password"), "str_Password1", true);
     str_Password2 = AddField(column, QStringLiteral("Retype New Password"), "str_Password2", true);
+    str_Password1->setPlaceholderText(QStringLiteral("at least %1 characters").arg(AccountMessages::MinPasswordLength));
     btn_Change = AddButton(this, ChangeCaption, "btn_Change");
     column->addWidget(btn_Change);
     column->addStretch();

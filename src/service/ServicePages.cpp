@@ -28,9 +28,10 @@ std::string ServicePages::CreateAccountUrl(const std::string& userName, const st
     return m_baseUrl + "dmt_client.jsp?ac=N&p1=" + userName + "&p2=" + password + "&p3=" + email;
 }
 
-std::string ServicePages::ChangePasswordUrl(const std::string& userId, const std::string& newPassword) const
+std::string ServicePages::ChangePasswordUrl(const std::string& userId, const std::string& newPassword,
+                                            const std::string& currentPassword) const
 {
-    return m_baseUrl + "dmt_client.jsp?ac=P&p1=" + userId + "&p2=" + newPassword;
+    return m_baseUrl + "dmt_client.jsp?ac=P&p1=" + userId + "&p2=" + newPassword + "&p3=" + currentPassword;
 }
 
 std::string ServicePages::FetchSitesUrl() const
@@ -81,9 +82,10 @@ std::string ServicePages::CreateAccount(const std::string& userName, const std::
     return HttpGetText(CreateAccountUrl(userName, password, email));
 }
 
-std::string ServicePages::ChangePassword(const std::string& userId, const std::string& newPassword) const
+std::string ServicePages::ChangePassword(const std::string& userId, const std::string& newPassword,
+                                         const std::string& currentPassword) const
 {
-    return HttpGetText(ChangePasswordUrl(userId, newPassword));
+    return HttpGetText(ChangePasswordUrl(userId, newPassword, currentPassword));
 }
 
 std::string ServicePages::FetchSites() const

@@ -22,7 +22,9 @@ public:
                          const std::string& mac) const;
     std::string CreateAccountUrl(const std::string& userName, const std::string& password,
                                  const std::string& email) const;
-    std::string ChangePasswordUrl(const std::string& userId, const std::string& newPassword) const;
+    // The current password is the change's proof that the holder asks for it.
+    std::string ChangePasswordUrl(const std::string& userId, const std::string& newPassword,
+                                  const std::string& currentPassword) const;
     std::string FetchSitesUrl() const;
     std::string SearchContactsUrl(const std::string& prefix) const;
     std::string SendInvitationUrl(const std::string& email, const std::string& userId, const std::string& to,
@@ -35,7 +37,8 @@ public:
     std::string Login(const std::string& userName, const std::string& password, const std::string& clientVersion,
                       const std::string& mac) const;
     std::string CreateAccount(const std::string& userName, const std::string& password, const std::string& email) const;
-    std::string ChangePassword(const std::string& userId, const std::string& newPassword) const;
+    std::string ChangePassword(const std::string& userId, const std::string& newPassword,
+                               const std::string& currentPassword) const;
     std::string FetchSites() const;
     std::string SearchContacts(const std::string& prefix) const;
     std::string SendInvitation(const std::string& email, const std::string& userId, const std::string& to,

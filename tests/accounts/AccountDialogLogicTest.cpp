@@ -78,8 +78,10 @@ TEST(NewUserDialog, ChecksRunInOrderAndStopAtTheFirstFailure)
          "You cannot use the character _ in your username!"},
         {"quote in both", "o'neil", "pa'ss", "x", "You cannot use the character ' anywhere!"},
         {"double quote in both", "say\"hi", "p\"w", "x", "You cannot use the character \" anywhere!"},
-        {"quote only in the name", "o'neil", "pass", "not an address", InvalidEmail},
-        {"invalid e-mail", "joe", "pw", "joe@example", InvalidEmail},
+        {"quote only in the name", "o'neil", "password", "not an address", InvalidEmail},
+        {"short password beats invalid e-mail", "joe", "7 chars", "joe@example",
+         "Your password must have at least 8 characters!"},
+        {"invalid e-mail", "joe", "password", "joe@example", InvalidEmail},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -120,7 +122,7 @@ TEST(NewUserDialog, NamesTheServiceWouldRefuseAreExplainedBeforeTheRequest)
         EXPECT_EQ(IsAllowedUserName(row.userName), IsValidUserName(row.userName));
         AccountTestService service(std::string(""));
         NewUserDialogLogic logic(service.Services(), [](bool) {});
-        const DialogStep step = logic.AddClick(row.userName, "pw", row.email);
+        const DialogStep step = logic.AddClick(row.userName, "password", row.email);
         if (row.message.empty()) {
             EXPECT_EQ(step, DialogStep::Accept);
             EXPECT_EQ(service.Targets().size(), 1u);
@@ -186,7 +188,7 @@ TEST(NewUserDialog, AFailedStoreIsNoSuccess)
     AccountTestService service(std::string(""));
     service.storeSucceeds = false;
     NewUserDialogLogic logic(service.Services(), [](bool) {});
-    EXPECT_EQ(logic.AddClick("joe", "pw", "joe@example.com"), DialogStep::Stay);
+    EXPECT_EQ(logic.AddClick("joe", "password", "joe@example.com"), DialogStep::Stay);
     EXPECT_EQ(service.dialogs.Texts(),
               (std::vector<std::string>{
                   "Daubmate could not save your username and password on this computer.\rPlease, try again."}));
@@ -270,13 +272,15 @@ TEST(PasswordDialog, ComparesThenChanges)
          "Invalid old password! Try again.", false, false},
         {"new entries differ", "secret", "new1", "new2", std::string(R"(<r status="ok"/>)"), Kind::Error,
          "The new password entries do not match! Try again.", false, false},
-        {"changed", "secret", "new pw", "new pw", std::string(R"(<r status="ok"/>)"), Kind::Information, changed, true,
-         true},
-        {"both new entries empty", "secret", "", "", std::string(R"(<r status="ok"/>)"), Kind::Information, changed,
+        {"changed", "secret", "new pw 8", "new pw 8", std::string(R"(<r status="ok"/>)"), Kind::Information, changed,
          true, true},
-        {"single quotes are no ok", "secret", "n", "n", std::string("<r status='ok'/>"), Kind::Error, failed, true,
-         false},
-        {"unreachable", "secret", "n", "n", std::nullopt, Kind::Error, failed, false, false},
+        {"new password too short", "secret", "7 chars", "7 chars", std::string(R"(<r status="ok"/>)"), Kind::Error,
+         "The new password must have at least 8 characters! Try again.", false, false},
+        {"both new entries empty", "secret", "", "", std::string(R"(<r status="ok"/>)"), Kind::Error,
+         "The new password must have at least 8 characters! Try again.", false, false},
+        {"single quotes are no ok", "secret", "new pw 8", "new pw 8", std::string("<r status='ok'/>"), Kind::Error,
+         failed, true, false},
+        {"unreachable", "secret", "new pw 8", "new pw 8", std::nullopt, Kind::Error, failed, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -291,7 +295,9 @@ TEST(PasswordDialog, ComparesThenChanges)
         EXPECT_EQ(service.dialogs.Seen(), (std::vector<Shown>{{row.kind, row.message}}));
         EXPECT_EQ(service.Targets().size(), row.requested ? 1u : 0u);
         if (row.requested) {
-            EXPECT_EQ(service.Targets()[0], "/sys/dmt_client.jsp?ac=P&p1=42&p2=" + UrlEncodeValue(row.password1) + "&");
+            // The stored password goes along as the proof.
+            EXPECT_EQ(service.Targets()[0],
+                      "/sys/dmt_client.jsp?ac=P&p1=42&p2=" + UrlEncodeValue(row.password1) + "&p3=secret&");
         }
         if (row.changed) {
             EXPECT_EQ(service.session.UserPassword, row.password1);

@@ -34,7 +34,7 @@ TEST(NewUserWindow, EnterInAnyFieldCreatesTheAccount)
     EXPECT_EQ(Edit(dialog, "str_PW")->echoMode(), QLineEdit::Password);
 
     Edit(dialog, "str_UN")->setText(QStringLiteral("joe"));
-    Edit(dialog, "str_PW")->setText(QStringLiteral("pw"));
+    Edit(dialog, "str_PW")->setText(QStringLiteral("password"));
     Edit(dialog, "str_Email")->setText(QStringLiteral("joe@example.com"));
     QTest::keyClick(Edit(dialog, "str_Email"), Qt::Key_Enter);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -109,10 +109,10 @@ TEST(PasswordWindow, EnterInTheRetypeFieldChangesAndCloses)
     Tfrm_Password dialog(service.Services());
     dialog.show();
     Edit(dialog, "str_OldPassword")->setText(QStringLiteral("old"));
-    Edit(dialog, "str_Password1")->setText(QStringLiteral("new"));
+    Edit(dialog, "str_Password1")->setText(QStringLiteral("new password"));
     QTest::keyClick(Edit(dialog, "str_Password1"), Qt::Key_Return);
     EXPECT_TRUE(service.dialogs.Seen().empty());
-    Edit(dialog, "str_Password2")->setText(QStringLiteral("new"));
+    Edit(dialog, "str_Password2")->setText(QStringLiteral("new password"));
     QTest::keyClick(Edit(dialog, "str_Password2"), Qt::Key_Return);
     EXPECT_EQ(service.dialogs.Texts(), std::vector<std::string>{"Your password was changed successfully."});
     EXPECT_FALSE(dialog.isVisible());

@@ -54,21 +54,21 @@ protected:
 TEST_F(AccountsAgainstService, NewAccountThenPasswordChange)
 {
     NewUserDialogLogic newUser(Services(), [](bool) {});
-    EXPECT_EQ(newUser.AddClick("demo", "pw", "demo2@example.com"), DialogStep::FocusUserName);
+    EXPECT_EQ(newUser.AddClick("demo", "password", "demo2@example.com"), DialogStep::FocusUserName);
     EXPECT_EQ(dialogs.Texts().back(),
               "Sorry, the username you chose is already in use. Please, type another username.");
-    EXPECT_EQ(newUser.AddClick("fresh", "first", "fresh@example.com"), DialogStep::Accept);
+    EXPECT_EQ(newUser.AddClick("fresh", "first pw", "fresh@example.com"), DialogStep::Accept);
     EXPECT_EQ(dialogs.Seen().back().kind, Kind::Information);
     EXPECT_EQ(newUser.LoginClick("fresh", "wrong"), DialogStep::FocusUserName);
-    EXPECT_EQ(newUser.LoginClick("fresh", "first"), DialogStep::Accept);
+    EXPECT_EQ(newUser.LoginClick("fresh", "first pw"), DialogStep::Accept);
 
-    LogIn("fresh", "first");
+    LogIn("fresh", "first pw");
     PasswordDialogLogic password(Services());
-    EXPECT_EQ(password.ChangeClick("first", "second", "second"), DialogStep::Close);
+    EXPECT_EQ(password.ChangeClick("first pw", "second pw", "second pw"), DialogStep::Close);
     EXPECT_EQ(dialogs.Texts().back(), "Your password was changed successfully.");
-    EXPECT_EQ(stored.back(), std::make_pair(std::string("fresh"), std::string("second")));
-    EXPECT_FALSE(ReadLoginAnswer(pages.Login("fresh", "second", "1.0.0.1", "noMAC"))->Refused());
-    EXPECT_TRUE(ReadLoginAnswer(pages.Login("fresh", "first", "1.0.0.1", "noMAC"))->Refused());
+    EXPECT_EQ(stored.back(), std::make_pair(std::string("fresh"), std::string("second pw")));
+    EXPECT_FALSE(ReadLoginAnswer(pages.Login("fresh", "second pw", "1.0.0.1", "noMAC"))->Refused());
+    EXPECT_TRUE(ReadLoginAnswer(pages.Login("fresh", "first pw", "1.0.0.1", "noMAC"))->Refused());
 }
 
 TEST_F(AccountsAgainstService, ChangeUserChecksTheLogIn)

@@ -1,7 +1,7 @@
 // The service's pages fed arbitrary requests: a path line, then "name=value" lines (values are
 // raw bytes, as after query decoding) and optionally a "Host:" line. Every answer must be a
-// clear one (200, 400 or 404, never an exception), and every XML answer must load with its
-// item count matching "size".
+// clear one (200, 400 or 404, or 429 and 503 with a Retry-After; never an exception), and every
+// XML answer must load with its item count matching "size".
 #include "server/DemoSeed.h"
 #include "server/ServerPages.h"
 #include "server/SqliteStorage.h"
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             request.params.emplace(line.substr(0, equals), line.substr(equals + 1));
     }
     const PageResponse response = service.pages.Handle(request);
-    if (response.status != 200 && response.status != 400 && response.status != 404)
+    const bool comeBackLater = (response.status == 429 || response.status == 503) && response.retryAfterSeconds > 0;
+    if (response.status != 200 && response.status != 400 && response.status != 404 && !comeBackLater)
         std::abort();
     if (response.contentType.starts_with("text/xml")) {
         pugi::xml_document document;

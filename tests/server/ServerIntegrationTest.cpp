@@ -136,14 +136,14 @@ TEST_F(ServerTest, AccountCreatedThenTakenThenPasswordChanged)
 {
     EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("Newbie", "first pass", "newbie@mail.example")),
               CreateAccountResult::Created);
-    EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("newbie", "other", "other@mail.example")),
+    EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("newbie", "other pass", "other@mail.example")),
               CreateAccountResult::NameTaken);
-    EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("demo", "x", "x@mail.example")),
+    EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("demo", "x password", "x@mail.example")),
               CreateAccountResult::NameTaken);
 
     const std::string id = LogInId("Newbie", "first pass");
     ASSERT_NE(id, "-1");
-    EXPECT_TRUE(ReadChangePasswordAnswer(m_pages.ChangePassword(id, "second{pass}")));
+    EXPECT_TRUE(ReadChangePasswordAnswer(m_pages.ChangePassword(id, "second{pass}", "first pass")));
     EXPECT_EQ(LogInId("Newbie", "first pass"), "-1");
     EXPECT_EQ(LogInId("Newbie", "second{pass}"), id);
 
@@ -163,22 +163,22 @@ TEST_F(ServerTest, AccountRequestsWithBadInputChangeNothing)
         std::string url;
     };
     const Case creates[] = {
-        {"underscore in name", m_pages.CreateAccountUrl("new_user", "pw", "a@mail.example")},
-        {"name starts with a digit", m_pages.CreateAccountUrl("9lives", "pw", "a@mail.example")},
-        {"name starts with a dash", m_pages.CreateAccountUrl("-dash", "pw", "a@mail.example")},
-        {"name of 21 characters", m_pages.CreateAccountUrl(std::string(21, 'a'), "pw", "a@mail.example")},
-        {"blank in name", m_pages.CreateAccountUrl("two words", "pw", "a@mail.example")},
-        {"sql in name", m_pages.CreateAccountUrl("x');DROP TABLE users;--", "pw", "a@mail.example")},
-        {"byte above 127 in name", m_pages.CreateAccountUrl("caf\xE9", "pw", "a@mail.example")},
+        {"underscore in name", m_pages.CreateAccountUrl("new_user", "password1", "a@mail.example")},
+        {"name starts with a digit", m_pages.CreateAccountUrl("9lives", "password1", "a@mail.example")},
+        {"name starts with a dash", m_pages.CreateAccountUrl("-dash", "password1", "a@mail.example")},
+        {"name of 21 characters", m_pages.CreateAccountUrl(std::string(21, 'a'), "password1", "a@mail.example")},
+        {"blank in name", m_pages.CreateAccountUrl("two words", "password1", "a@mail.example")},
+        {"sql in name", m_pages.CreateAccountUrl("x');DROP TABLE users;--", "password1", "a@mail.example")},
+        {"byte above 127 in name", m_pages.CreateAccountUrl("caf\xE9", "password1", "a@mail.example")},
         {"empty password", m_pages.CreateAccountUrl("okname", "", "a@mail.example")},
         {"semicolon in password", m_pages.CreateAccountUrl("okname", "a;b", "a@mail.example")},
         {"over-long password", m_pages.CreateAccountUrl("okname", std::string(1000, 'p'), "a@mail.example")},
-        {"no e-mail address", m_pages.CreateAccountUrl("okname", "pw", "no-at-sign")},
-        {"sql in e-mail", m_pages.CreateAccountUrl("okname", "pw", "a@b.example' OR 1=1")},
+        {"no e-mail address", m_pages.CreateAccountUrl("okname", "password1", "no-at-sign")},
+        {"sql in e-mail", m_pages.CreateAccountUrl("okname", "password1", "a@b.example' OR 1=1")},
         {"e-mail missing", Url(base + "?ac=N&p1=okname&p2=pw")},
-        {"unknown action", Url(base + "?ac=X&p1=okname&p2=pw&p3=a%40mail.example")},
+        {"unknown action", Url(base + "?ac=X&p1=okname&p2=password1&p3=a%40mail.example")},
         {"no action", Url(base)},
-        {"action twice", Url(base + "?ac=N&ac=P&p1=okname&p2=pw&p3=a%40mail.example")},
+        {"action twice", Url(base + "?ac=N&ac=P&p1=okname&p2=password1&p3=a%40mail.example")},
     };
     for (const Case& c : creates) {
         SCOPED_TRACE(c.name);
@@ -186,14 +186,19 @@ TEST_F(ServerTest, AccountRequestsWithBadInputChangeNothing)
     }
     EXPECT_EQ(AdminRows("users").size(), 2u);
 
+    // The attack a shared address allowed: logged in as demo, change bingofan's password.
     ASSERT_NE(LogInId("demo", "demo123"), "-1");
+    ASSERT_NE(LogInId("bingofan", "daub2026"), "-1");
     const Case changes[] = {
-        {"id not a number", m_pages.ChangePasswordUrl("1 OR 1=1", "hacked")},
-        {"unknown id", m_pages.ChangePasswordUrl("999", "hacked")},
-        {"user never logged in here", m_pages.ChangePasswordUrl("2", "hacked")},
-        {"empty password", m_pages.ChangePasswordUrl("1", "")},
-        {"semicolon in password", m_pages.ChangePasswordUrl("1", "hac;ked")},
-        {"id missing", Url(base + "?ac=P&p2=hacked")},
+        {"no proof", Url(base + "?ac=P&p1=2&p2=hacked12")},
+        {"empty proof", m_pages.ChangePasswordUrl("2", "hacked12", "")},
+        {"the caller's own password", m_pages.ChangePasswordUrl("2", "hacked12", "demo123")},
+        {"id not a number", m_pages.ChangePasswordUrl("1 OR 1=1", "hacked12", "demo123")},
+        {"unknown id", m_pages.ChangePasswordUrl("999", "hacked12", "demo123")},
+        {"empty password", m_pages.ChangePasswordUrl("1", "", "demo123")},
+        {"short password", m_pages.ChangePasswordUrl("1", "hacked", "demo123")},
+        {"semicolon in password", m_pages.ChangePasswordUrl("1", "hac;ked12", "demo123")},
+        {"id missing", Url(base + "?ac=P&p2=hacked12&p3=demo123")},
     };
     for (const Case& c : changes) {
         SCOPED_TRACE(c.name);
@@ -512,7 +517,7 @@ TEST_F(ServerTest, NoPasswordOrHashInTheServerOutput)
     ASSERT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("keeper", "Sup3rSecret", "k@mail.example")),
               CreateAccountResult::Created);
     const std::string id = LogInId("keeper", "Sup3rSecret");
-    ASSERT_TRUE(ReadChangePasswordAnswer(m_pages.ChangePassword(id, "N3wSecret")));
+    ASSERT_TRUE(ReadChangePasswordAnswer(m_pages.ChangePassword(id, "N3wSecret!", "Sup3rSecret")));
     const std::string users = Admin({"users"}).out;
     EXPECT_EQ(users.find("$argon2"), std::string::npos);
 
@@ -520,7 +525,7 @@ TEST_F(ServerTest, NoPasswordOrHashInTheServerOutput)
     EXPECT_EQ(m_server.ExitCode(), 0);
     EXPECT_NE(output.find("GET /sys/dmt_login.jsp 200"), std::string::npos) << "the access log is on";
     for (const std::string secret :
-         {"demo123", "daub2026", "WrongSecret55", "Sup3rSecret", "N3wSecret", "$argon2", ChatSecret.c_str()}) {
+         {"demo123", "daub2026", "WrongSecret55", "Sup3rSecret", "N3wSecret!", "$argon2", ChatSecret.c_str()}) {
         SCOPED_TRACE(secret);
         EXPECT_EQ(output.find(secret), std::string::npos);
     }

@@ -2,8 +2,10 @@
 #include "server/ServerPages.h"
 
 #include "server/AnswerText.h"
+#include "server/ChatToken.h"
 #include "server/DemoSeed.h"
 #include "server/InputRules.h"
+#include "server/PeerAddress.h"
 #include "server/SqliteStorage.h"
 #include "server/XmlDocumentWriter.h"
 #include "support/TempDir.h"
@@ -34,6 +36,27 @@ protected:
                      const std::string& address = "127.0.0.1")
     {
         return m_pages.Handle({path, std::move(params), "", address});
+    }
+
+    PageResponse CreateAccount(const std::string& user, const std::string& password,
+                               const std::string& address = "127.0.0.1")
+    {
+        return Get("/sys/dmt_client.jsp", {{"ac", "N"}, {"p1", user}, {"p2", password}, {"p3", user + "@mail.example"}},
+                   address);
+    }
+
+    PageResponse LogInResponse(const std::string& user, const std::string& password, const std::string& address)
+    {
+        return Get("/sys/dmt_login.jsp", {{"un", user}, {"pw", password}, {"v", "1.0.0.1"}, {"mac", "noMAC"}}, address);
+    }
+
+    // The id the log-in answer gives, "429" when throttled.
+    std::string LogIn(const std::string& user, const std::string& password, const std::string& address)
+    {
+        const PageResponse response = LogInResponse(user, password, address);
+        if (response.status == 429)
+            return "429";
+        return Root(response).attribute("id").as_string();
     }
 
     pugi::xml_node Root(const PageResponse& response)
@@ -130,23 +153,128 @@ TEST_F(PagesTest, MessagesAfterLastIdUntilTheyExpire)
     EXPECT_EQ(ids("-1"), "");
 }
 
-TEST_F(PagesTest, PasswordChangeOnlyFromAnAddressTheUserLoggedInFromLately)
+TEST_F(PagesTest, PasswordChangeNeedsTheCurrentPassword)
 {
-    ASSERT_EQ(
-        Get("/sys/dmt_client.jsp", {{"ac", "N"}, {"p1", "player7"}, {"p2", "old"}, {"p3", "p@mail.example"}}).body,
-        "status=\"ok\"");
-    const std::multimap<std::string, std::string> login = {
-        {"un", "player7"}, {"pw", "old"}, {"v", "1.0.0.1"}, {"mac", "noMAC"}};
-    auto change = [&](const std::string& address) {
-        return Get("/sys/dmt_client.jsp", {{"ac", "P"}, {"p1", "1"}, {"p2", "new"}}, address).body;
+    ASSERT_EQ(CreateAccount("player7", "old-secret").body, "status=\"ok\"");
+    ASSERT_EQ(CreateAccount("kim", "kims-secret").body, "status=\"ok\"");
+    // The attacker is logged in as kim from the same address as player7.
+    ASSERT_EQ(LogIn("kim", "kims-secret", "10.0.0.5"), "2");
+    ASSERT_EQ(LogIn("player7", "old-secret", "10.0.0.5"), "1");
+    struct Case
+    {
+        const char* name;
+        std::multimap<std::string, std::string> params;
+        const char* reason;
     };
-    EXPECT_NE(change("127.0.0.1").find("fail"), std::string::npos) << "never logged in";
-    EXPECT_EQ(Root(Get("/sys/dmt_login.jsp", login, "10.0.0.5")).attribute("id").as_string(), std::string("1"));
-    EXPECT_NE(change("10.0.0.6").find("fail"), std::string::npos) << "another address";
-    m_now += ServerPages::PasswordChangeWindowSeconds + 1;
-    EXPECT_NE(change("10.0.0.5").find("fail"), std::string::npos) << "log-in too old";
-    Get("/sys/dmt_login.jsp", login, "10.0.0.5");
-    EXPECT_EQ(change("10.0.0.5"), "status=\"ok\"");
+    const Case refused[] = {
+        {"no proof", {{"ac", "P"}, {"p1", "1"}, {"p2", "taken-over"}}, "the current password is needed"},
+        {"another user's password",
+         {{"ac", "P"}, {"p1", "1"}, {"p2", "taken-over"}, {"p3", "kims-secret"}},
+         "the current password is not right"},
+        {"proof twice",
+         {{"ac", "P"}, {"p1", "1"}, {"p2", "taken-over"}, {"p3", "old-secret"}, {"p3", "old-secret"}},
+         "the current password is needed"},
+        {"new password too short",
+         {{"ac", "P"}, {"p1", "1"}, {"p2", "short"}, {"p3", "old-secret"}},
+         "passwords take at least 8 characters"},
+        {"unknown user", {{"ac", "P"}, {"p1", "99"}, {"p2", "taken-over"}, {"p3", "old-secret"}}, "no such user"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Get("/sys/dmt_client.jsp", c.params, "10.0.0.5").body,
+                  "status=\"fail\" reason=\"" + std::string(c.reason) + "\"");
+    }
+    EXPECT_EQ(LogIn("player7", "old-secret", "10.0.0.9"), "1");
+
+    // The holder may change it from anywhere, with the proof alone.
+    EXPECT_EQ(
+        Get("/sys/dmt_client.jsp", {{"ac", "P"}, {"p1", "1"}, {"p2", "new-secret"}, {"p3", "old-secret"}}, "10.9.9.9")
+            .body,
+        "status=\"ok\"");
+    EXPECT_EQ(LogIn("player7", "old-secret", "10.0.0.9"), "-1");
+    EXPECT_EQ(LogIn("player7", "new-secret", "10.0.0.9"), "1");
+}
+
+TEST_F(PagesTest, FailedLogInsBackOffPerAddressAndPerAccount)
+{
+    ASSERT_EQ(CreateAccount("player7", "right-secret").body, "status=\"ok\"");
+    ASSERT_EQ(CreateAccount("kim", "kims-secret").body, "status=\"ok\"");
+
+    // An honest mistake or two goes unnoticed.
+    EXPECT_EQ(LogIn("player7", "wrong", "10.0.0.1"), "-1");
+    EXPECT_EQ(LogIn("player7", "wrong", "10.0.0.1"), "-1");
+    EXPECT_EQ(LogIn("player7", "right-secret", "10.0.0.1"), "1");
+
+    // One address guessing at many accounts: ten free failures, then waits that double.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(LogIn("user" + std::to_string(i), "guess", "10.6.6.6"), "-1") << i;
+    PageResponse throttled = LogInResponse("kim", "kims-secret", "10.6.6.6");
+    EXPECT_EQ(throttled.status, 429);
+    EXPECT_EQ(throttled.retryAfterSeconds, 1);
+    EXPECT_GT(throttled.holdMilliseconds, 0);
+    EXPECT_EQ(LogIn("kim", "kims-secret", "10.0.0.2"), "2") << "other addresses are not slowed";
+    m_now += 1;
+    EXPECT_EQ(LogIn("nobody", "guess", "10.6.6.6"), "-1") << "the wait is over: one more try";
+    EXPECT_EQ(LogInResponse("nobody", "guess", "10.6.6.6").retryAfterSeconds, 2);
+    m_now += AttemptLimits{}.failureMemory;
+    EXPECT_EQ(LogIn("kim", "kims-secret", "10.6.6.6"), "2") << "failures are forgotten after a quiet time";
+
+    // Many addresses guessing at one account: five free failures, then the account waits, but
+    // not from an address its holder logged in from.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(LogIn("player7", "guess", "10.7.0." + std::to_string(i)), "-1") << i;
+    EXPECT_EQ(LogInResponse("player7", "right-secret", "10.8.0.1").status, 429);
+    EXPECT_EQ(LogIn("player7", "right-secret", "10.0.0.1"), "1");
+    m_now += 1;
+    EXPECT_EQ(LogIn("player7", "right-secret", "10.8.0.1"), "1") << "the holder's success clears the count";
+    EXPECT_EQ(LogIn("player7", "guess", "10.8.0.2"), "-1");
+}
+
+TEST_F(PagesTest, BackOffWaitsDoubleUpToTheirCap)
+{
+    ASSERT_EQ(CreateAccount("player7", "right-secret").body, "status=\"ok\"");
+    const AttemptLimits limits;
+    std::vector<int> waits;
+    for (int i = 0; i < 16; ++i) {
+        const std::string address = "10.1." + std::to_string(i) + ".1";
+        const PageResponse refused = LogInResponse("player7", "guess", address);
+        if (refused.status == 429) {
+            waits.push_back(refused.retryAfterSeconds);
+            m_now += refused.retryAfterSeconds;
+            --i;
+            continue;
+        }
+        EXPECT_EQ(Root(refused).attribute("id").as_string(), std::string("-1"));
+    }
+    const int cap = static_cast<int>(limits.maxWaitPerAccount);
+    EXPECT_EQ(waits, (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 128, 256, cap, cap})) << "after five free failures";
+}
+
+TEST_F(PagesTest, AccountsPerAddressAndPasswordLength)
+{
+    const AttemptLimits limits;
+    for (int64_t i = 0; i < limits.accountsPerAddress; ++i)
+        ASSERT_EQ(CreateAccount("user" + std::to_string(i), "long-enough", "10.0.0.1").body, "status=\"ok\"") << i;
+    const PageResponse refused = CreateAccount("onemore", "long-enough", "10.0.0.1");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_NE(refused.body.find("status=\"fail\""), std::string::npos) << refused.body;
+    EXPECT_EQ(refused.retryAfterSeconds, 3600);
+    EXPECT_EQ(CreateAccount("user0", "long-enough", "10.0.0.1").body, "status=\"bad username\"")
+        << "a taken name is said at once";
+    EXPECT_EQ(CreateAccount("onemore", "long-enough", "10.0.0.2").body, "status=\"ok\"");
+    m_now += 3600;
+    EXPECT_EQ(CreateAccount("another", "long-enough", "10.0.0.1").body, "status=\"ok\"");
+
+    EXPECT_EQ(CreateAccount("shorty", "seven77", "10.0.0.3").body,
+              "status=\"fail\" reason=\"passwords take at least 8 characters\"");
+    EXPECT_EQ(CreateAccount("shorty", "eight888", "10.0.0.3").body, "status=\"ok\"");
+}
+
+TEST_F(PagesTest, HealthSaysOkWhileTheDatabaseAnswers)
+{
+    const PageResponse health = Get("/healthz");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok");
 }
 
 TEST_F(PagesTest, DirectoryLinksUseTheHostHeaderWhenItIsSane)
@@ -245,13 +373,97 @@ TEST(InputRules, UserNamesKeepTheChatNickValid)
     }
 }
 
+TEST(PeerAddress, KeysAndTheClientBehindATrustedFront)
+{
+    EXPECT_EQ(AddressKey("192.0.2.7"), "192.0.2.7");
+    EXPECT_EQ(AddressKey("::ffff:192.0.2.7"), "192.0.2.7");
+    EXPECT_EQ(AddressKey("2001:db8:1:2:aaaa:bbbb:cccc:dddd"), "2001:db8:1:2::/64");
+    EXPECT_EQ(AddressKey("2001:db8:1:2::9"), AddressKey("2001:db8:1:2:ffff::1")) << "one subscriber's network";
+    EXPECT_EQ(AddressKey("not an address"), "not an address");
+
+    const std::set<std::string> fronts = {"127.0.0.1"};
+    struct Case
+    {
+        const char* name;
+        const char* peer;
+        const char* forwardedFor;
+        const char* client;
+    };
+    const Case cases[] = {
+        {"no front", "192.0.2.7", "", "192.0.2.7"},
+        {"untrusted peer's header is ignored", "192.0.2.7", "10.0.0.1", "192.0.2.7"},
+        {"front names the client", "127.0.0.1", "198.51.100.4", "198.51.100.4"},
+        {"the last entry is the front's own", "127.0.0.1", "10.0.0.1, 198.51.100.4", "198.51.100.4"},
+        {"garbage keeps the peer", "127.0.0.1", "10.0.0.1, <script>", "127.0.0.1"},
+        {"front without header", "127.0.0.1", "", "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClientAddress(c.peer, c.forwardedFor, fronts), c.client);
+    }
+}
+
+TEST(ChatToken, GoodForItsAccountUntilItExpires)
+{
+    const std::string key = "0123456789abcdef-key";
+    const std::string token = MakeChatToken(key, 42, Start + 3600);
+    struct Case
+    {
+        const char* name;
+        std::string key;
+        std::string user;
+        std::string token;
+        int64_t now;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"its account", key, "42", token, Start, true},
+        {"another account", key, "43", token, Start, false},
+        {"the account with a tilde", key, "~42", token, Start, false},
+        {"leading zero", key, "042", token, Start, false},
+        {"expired", key, "42", token, Start + 3600, false},
+        {"another key", "another key of some length", "42", token, Start, false},
+        {"no key", "", "42", token, Start, false},
+        {"later expiry written in", key, "42", std::to_string(Start + 99999) + token.substr(token.find('-')), Start,
+         false},
+        {"signature cut", key, "42", token.substr(0, token.size() - 1), Start, false},
+        {"empty", key, "42", "", Start, false},
+        {"no dash", key, "42", "1234", Start, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsValidChatToken(c.key, c.user, c.token, c.now), c.valid);
+    }
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef-"), std::string::npos) << "safe in a PASS line";
+}
+
+TEST(SqliteStorage, AttemptCountersCountForgetAndLetOneRacerThrough)
+{
+    TempDir dir;
+    SqliteStorage storage(dir.File("a.db"));
+    EXPECT_EQ(storage.ReadAttempts("k", "x").count, 0);
+    EXPECT_EQ(storage.AddAttempt("k", "x", Start, Start - 900).count, 1);
+    EXPECT_EQ(storage.AddAttempt("k", "x", Start + 5, Start - 895).count, 2);
+    EXPECT_EQ(storage.AddAttempt("k", "y", Start + 5, Start - 895).count, 1) << "keys count apart";
+    EXPECT_EQ(storage.AddAttempt("k", "x", Start + 2000, Start + 1100).count, 1) << "an old count starts again";
+    EXPECT_TRUE(storage.ClaimAttempt("k", "x", Start + 2000, Start + 2001));
+    EXPECT_FALSE(storage.ClaimAttempt("k", "x", Start + 2000, Start + 2001)) << "the second racer finds it moved";
+    EXPECT_EQ(storage.ReadAttempts("k", "x").lastAt, Start + 2001);
+    storage.ForgetAttempts(Start + 2001);
+    EXPECT_EQ(storage.ReadAttempts("k", "y").count, 0);
+    EXPECT_EQ(storage.ReadAttempts("k", "x").count, 1);
+    storage.ClearAttempts("k", "x");
+    EXPECT_EQ(storage.ReadAttempts("k", "x").count, 0);
+    EXPECT_TRUE(storage.IntegrityProblems().empty());
+}
+
 TEST(SqliteStorage, KeepsItsDataAndRefusesANewerSchema)
 {
     TempDir dir;
     const std::string file = dir.File("s.db");
     {
         SqliteStorage storage(file);
-        EXPECT_EQ(storage.SchemaVersion(), 1);
+        EXPECT_EQ(storage.SchemaVersion(), 2);
         ASSERT_TRUE(storage.CreateUser("Anna", "a@mail.example", "hash", Start).has_value());
         EXPECT_FALSE(storage.CreateUser("ANNA", "b@mail.example", "hash", Start).has_value());
     }

@@ -33,9 +33,9 @@ TEST_F(ServicePagesServer, AccountLifeCycle)
 
     EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("newbie", "first pw", "newbie@mail.example")),
               CreateAccountResult::Created);
-    EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("newbie", "other", "x@mail.example")),
+    EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("newbie", "other pass", "x@mail.example")),
               CreateAccountResult::NameTaken);
-    EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("newbie2", "pw", "not an address")),
+    EXPECT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("newbie2", "password", "not an address")),
               CreateAccountResult::Refused);
 
     const auto accepted = ReadLoginAnswer(m_pages.Login("newbie", "first pw", "1.2.0.7", "00-0C-29-3A-1B-FF"));
@@ -46,10 +46,10 @@ TEST_F(ServicePagesServer, AccountLifeCycle)
     EXPECT_FALSE(accepted->IRCServer.empty());
     EXPECT_FALSE(accepted->IRCPort.empty());
 
-    EXPECT_TRUE(ReadChangePasswordAnswer(m_pages.ChangePassword(accepted->Id, "second pw")));
+    EXPECT_TRUE(ReadChangePasswordAnswer(m_pages.ChangePassword(accepted->Id, "second pw", "first pw")));
     EXPECT_TRUE(ReadLoginAnswer(m_pages.Login("newbie", "first pw", "1.2.0.7", "noMAC"))->Refused());
     EXPECT_FALSE(ReadLoginAnswer(m_pages.Login("newbie", "second pw", "1.2.0.7", "noMAC"))->Refused());
-    EXPECT_FALSE(ReadChangePasswordAnswer(m_pages.ChangePassword("999999", "x")));
+    EXPECT_FALSE(ReadChangePasswordAnswer(m_pages.ChangePassword("999999", "third pw", "second pw")));
 }
 
 TEST_F(ServicePagesServer, DirectoryContactsAlertsAndMessages)
@@ -68,9 +68,9 @@ TEST_F(ServicePagesServer, DirectoryContactsAlertsAndMessages)
     }
     EXPECT_EQ(ids.size(), sites->size());
 
-    ASSERT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("alice", "pw", "alice@mail.example")),
+    ASSERT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("alice", "alice-pw", "alice@mail.example")),
               CreateAccountResult::Created);
-    const auto login = ReadLoginAnswer(m_pages.Login("alice", "pw", "1.0.0.1", "noMAC"));
+    const auto login = ReadLoginAnswer(m_pages.Login("alice", "alice-pw", "1.0.0.1", "noMAC"));
     ASSERT_TRUE(login);
     const UserList users = ReadUserList(m_pages.SearchContacts("a"));
     EXPECT_TRUE(users.Complete);
@@ -116,9 +116,9 @@ TEST_F(ServicePagesServer, TrackingAndInvitationsAreRecorded)
     EXPECT_NE(clicks.find(siteId + "\t6\t2"), std::string::npos) << clicks;
     EXPECT_NE(clicks.find("message " + messages.Messages[0].ID + "\t0\t1"), std::string::npos) << clicks;
 
-    ASSERT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("bob", "pw", "bob@mail.example")),
+    ASSERT_EQ(ReadCreateAccountAnswer(m_pages.CreateAccount("bob", "bob-pass", "bob@mail.example")),
               CreateAccountResult::Created);
-    const auto login = ReadLoginAnswer(m_pages.Login("bob", "pw", "1.0.0.1", "noMAC"));
+    const auto login = ReadLoginAnswer(m_pages.Login("bob", "bob-pass", "1.0.0.1", "noMAC"));
     ASSERT_TRUE(login);
     m_pages.SendInvitation("friend@mail.example", login->Id, "Mary Ann", "Bob");
     const std::string outbox = m_server.Admin({"outbox"});

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <algorithm>
+#include <csignal>
 
 namespace {
 // Seeding and binding take well under a second; the margin is for loaded machines.
@@ -17,17 +18,22 @@ QStringList ToArguments(const std::vector<std::string>& args)
 }
 } // namespace
 
-ServerProcess::ServerProcess(std::string program, std::vector<std::string> extraArgs) : m_program(std::move(program))
+ServerProcess::ServerProcess(std::string program, std::vector<std::string> extraArgs, std::string database)
+    : m_program(std::move(program)), m_database(database.empty() ? m_folder.File("service.db") : std::move(database))
 {
     if (!QFileInfo(QString::fromStdString(m_program)).isExecutable()) {
         m_error = m_program + " is not built";
         return;
     }
-    std::vector<std::string> args = {"--port", "0", "--host", "127.0.0.1", "--db", DatabasePath()};
-    args.insert(args.end(), {"--seed", "demo", "--hash-cost", "min"});
-    // The service's own data folder unless the caller brings another.
-    if (std::find(extraArgs.begin(), extraArgs.end(), "--data-dir") == extraArgs.end())
-        args.insert(args.end(), {"--data-dir", DAUBMATE_SERVER_DATA_DIR});
+    std::vector<std::string> args = {"--host", "127.0.0.1", "--db", DatabasePath()};
+    // A free port, demo data, fast hashing and the service's own data folder, unless the caller
+    // says otherwise.
+    for (const auto& [option, value] :
+         {std::pair{"--port", "0"}, std::pair{"--seed", "demo"}, std::pair{"--hash-cost", "min"},
+          std::pair{"--data-dir", DAUBMATE_SERVER_DATA_DIR}}) {
+        if (std::find(extraArgs.begin(), extraArgs.end(), option) == extraArgs.end())
+            args.insert(args.end(), {option, value});
+    }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QString::fromStdString(m_program), ToArguments(args));
@@ -93,6 +99,20 @@ ServerProcess::AdminResult ServerProcess::RunAdmin(const std::vector<std::string
         return {};
     return {admin.exitStatus() == QProcess::NormalExit ? admin.exitCode() : -1,
             admin.readAllStandardOutput().toStdString(), admin.readAllStandardError().toStdString()};
+}
+
+void ServerProcess::Signal(int signal)
+{
+    if (m_process.state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(m_process.processId()), signal);
+}
+
+bool ServerProcess::WaitForExit(int ms)
+{
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms))
+        return false;
+    m_exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    return true;
 }
 
 std::string ServerProcess::StopAndCollectOutput()

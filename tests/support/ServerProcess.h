@@ -14,8 +14,9 @@ class ServerProcess
 {
 public:
     // program: the daubmate-server executable; extraArgs are appended to the command line
-    // (a "--data-dir" among them replaces the service's own data folder).
-    explicit ServerProcess(std::string program, std::vector<std::string> extraArgs = {});
+    // (a "--data-dir" among them replaces the service's own data folder); database: a database
+    // file to use instead of a fresh one (a restart on the same data).
+    explicit ServerProcess(std::string program, std::vector<std::string> extraArgs = {}, std::string database = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -27,7 +28,7 @@ public:
     uint16_t Port() const { return m_port; }
     std::string Host() const;    // "127.0.0.1:PORT"
     std::string BaseUrl() const; // "http://127.0.0.1:PORT/sys/"
-    std::string DatabasePath() const { return m_folder.File("service.db"); }
+    const std::string& DatabasePath() const { return m_database; }
 
     // Runs "daubmate-server admin --db <database> args..." and returns what it printed.
     std::string Admin(const std::vector<std::string>& args) const;
@@ -46,9 +47,15 @@ public:
     std::string StopAndCollectOutput();
     int ExitCode() const { return m_exitCode; }
 
+    // Sends a signal (SIGTERM, SIGKILL...) and returns at once.
+    void Signal(int signal);
+    // Waits up to ms for the server to end; false while it still runs. ExitCode() then tells how.
+    bool WaitForExit(int ms);
+
 private:
     std::string m_program;
     TempDir m_folder;
+    std::string m_database;
     QProcess m_process;
     uint16_t m_port = 0;
     std::string m_error;

@@ -1,0 +1,41 @@
+#pragma once
+#include "server/AttemptLimits.h"
+#include "server/Storage.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Back-off for password checks and a cap on account creation, counted in the storage so that all
+// instances of the service share the counts. A wait of 0 means "go ahead".
+class AttemptLimiter
+{
+public:
+    using Clock = std::function<int64_t()>;
+
+    // How long a holder's address stays known: log-ins from it skip the per-account back-off, so
+    // an attack on the account from elsewhere does not lock the holder out.
+    static constexpr int64_t KnownAddressSeconds = 30LL * 24 * 3600;
+
+    AttemptLimiter(Storage& storage, AttemptLimits limits, Clock clock);
+
+    // Seconds before a password of account (its lower-case name; userId when it exists) may be
+    // checked for a request from address; 0 takes the moment for this request.
+    int64_t PasswordCheckWait(const std::string& account, std::optional<int64_t> userId, const std::string& address);
+    void PasswordCheckFailed(const std::string& account, const std::string& address);
+    void PasswordCheckPassed(const std::string& account);
+
+    // Seconds before address may create another account; 0 counts this one.
+    int64_t AccountCreationWait(const std::string& address);
+
+private:
+    int64_t BackOff(const char* kind, const std::string& key, int64_t freeFailures, int64_t maxWait, int64_t now);
+    void ForgetOldCounts(int64_t now);
+
+    Storage& m_storage;
+    AttemptLimits m_limits;
+    Clock m_clock;
+    std::atomic<int64_t> m_lastForget{0};
+};

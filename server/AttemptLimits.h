@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+// How many failed log-ins and new accounts the service takes before it slows a source down.
+// Failed log-ins are counted per address and per account; past the free ones each further try
+// waits twice as long as the one before, up to the cap.
+struct AttemptLimits
+{
+    int64_t freeFailuresPerAddress = 10;
+    int64_t freeFailuresPerAccount = 5;
+    int64_t maxWaitPerAddress = 60;  // seconds
+    int64_t maxWaitPerAccount = 300; // seconds; never applies from an address the holder used lately
+    int64_t failureMemory = 900;     // seconds without a failure after which a count starts again
+    int64_t accountsPerAddress = 10; // new accounts, then an hour without one
+};

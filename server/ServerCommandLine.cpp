@@ -1,0 +1,250 @@
+#include "server/ServerCommandLine.h"
+
+#include "server/CommandLineOptions.h"
+#include "server/InputRules.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+using Apply = std::function<std::optional<std::string>(const std::string& value, ServerConfig& config)>;
+
+struct Option
+{
+    const char* name;
+    const char* value; // empty for a flag
+    const char* help;
+    std::function<std::string(const ServerConfig&)> shownDefault; // none: no default to show
+    Apply apply;
+};
+
+// A text option stored through set as it is.
+template <typename Set> Apply Store(Set set)
+{
+    return [=](const std::string& value, ServerConfig& config) -> std::optional<std::string> {
+        set(config, value);
+        return std::nullopt;
+    };
+}
+
+// An integer option in [min, max] stored through set.
+template <typename Set> Apply Integer(const char* name, int64_t min, int64_t max, Set set)
+{
+    return [=](const std::string& value, ServerConfig& config) -> std::optional<std::string> {
+        const auto number = ParseInteger(value, min, max);
+        if (!number)
+            return std::string("--") + name + " takes " + std::to_string(min) + " to " + std::to_string(max);
+        set(config, *number);
+        return std::nullopt;
+    };
+}
+
+// One of the attempt limits, with its default shown.
+Option AttemptOption(const char* name, const char* value, const char* help, int64_t AttemptLimits::*member, int64_t min,
+                     int64_t max)
+{
+    return {name, value, help, [member](const ServerConfig& c) { return std::to_string(c.settings.attempts.*member); },
+            Integer(name, min, max, [member](ServerConfig& c, int64_t v) { c.settings.attempts.*member = v; })};
+}
+
+const std::vector<Option>& Options()
+{
+    static const std::vector<Option> options = {
+        {"db",
+         "FILE",
+         "the database; created with its schema on first start",
+         {},
+         Store([](ServerConfig& c, const std::string& v) { c.db = v; })},
+        {"port", "N", "port to listen on; 0 picks a free one", [](auto& c) { return std::to_string(c.port); },
+         Integer("port", 0, 65535, [](ServerConfig& c, int64_t v) { c.port = static_cast<int>(v); })},
+        {"host", "ADDRESS", "address to listen on", [](auto& c) { return c.host; },
+         Store([](ServerConfig& c, const std::string& v) { c.host = v; })},
+        {"data-dir", "DIR", "logo/, update/ and help.html", {}, Store([](ServerConfig& c, const std::string& v) {
+             c.settings.dataDir = v;
+         })},
+        {"tls-cert",
+         "FILE",
+         "serve HTTPS with this PEM certificate chain (needs --tls-key)",
+         {},
+         Store([](ServerConfig& c, const std::string& v) { c.web.tlsCertificateFile = v; })},
+        {"tls-key", "FILE", "the certificate's PEM private key", {}, Store([](ServerConfig& c, const std::string& v) {
+             c.web.tlsKeyFile = v;
+         })},
+        {"chat-host", "HOST", "chat server handed out at log-in", [](auto& c) { return c.settings.chatHost; },
+         Store([](ServerConfig& c, const std::string& v) { c.settings.chatHost = v; })},
+        {"chat-port", "N", "its port", [](auto& c) { return c.settings.chatPort; },
+         Integer("chat-port", 1, 65535, [](ServerConfig& c, int64_t v) { c.settings.chatPort = std::to_string(v); })},
+        {"chat-password-file",
+         "FILE",
+         "first line: the one chat password handed out to every user",
+         {},
+         [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
+             const auto password = ReadSecretFile(v);
+             if (!password)
+                 return "cannot read the chat password file " + v;
+             c.settings.chatPassword = *password;
+             return std::nullopt;
+         }},
+        {"chat-password", "TEXT", "the same, given directly", {}, Store([](ServerConfig& c, const std::string& v) {
+             c.settings.chatPassword = v;
+         })},
+        {"chat-token-key-file",
+         "FILE",
+         "first line: key of per-user chat tokens handed out instead of a chat password (the chat server checks "
+         "them with \"daubmate-server chat-auth\")",
+         {},
+         [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
+             const auto key = ReadSecretFile(v);
+             if (!key || key->size() < 16)
+                 return "cannot read a key of at least 16 characters from " + v;
+             c.settings.chatTokenKey = *key;
+             return std::nullopt;
+         }},
+        {"chat-token-days", "N", "how long a chat token is good for",
+         [](auto& c) { return std::to_string(c.settings.chatTokenLifetime / 86400); },
+         Integer("chat-token-days", 1, 366,
+                 [](ServerConfig& c, int64_t v) { c.settings.chatTokenLifetime = v * 86400; })},
+        {"seed",
+         "demo",
+         "fill an empty database with the demo data",
+         {},
+         [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
+             if (v != "demo")
+                 return "--seed takes demo";
+             c.seedDemo = true;
+             return std::nullopt;
+         }},
+        {"hash-cost", "interactive|min", "Argon2id limits; min is for tests only", [](auto&) { return "interactive"; },
+         [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
+             if (v != "interactive" && v != "min")
+                 return "--hash-cost takes interactive or min";
+             c.hashCost = v == "min" ? PasswordHasher::Cost::Minimum : PasswordHasher::Cost::Interactive;
+             return std::nullopt;
+         }},
+        {"hash-slots", "N", "password hashes at once (half the cores)",
+         [](auto& c) { return std::to_string(c.hashSlots); },
+         Integer("hash-slots", 1, 256, [](ServerConfig& c, int64_t v) { c.hashSlots = static_cast<int>(v); })},
+        {"hash-wait-ms", "N", "longest wait for a hashing slot before the answer is \"busy\"",
+         [](auto& c) { return std::to_string(c.hashWait.count()); },
+         Integer("hash-wait-ms", 0, 60000,
+                 [](ServerConfig& c, int64_t v) { c.hashWait = std::chrono::milliseconds(v); })},
+        {"max-connections", "N", "open connections; more are answered \"busy\"",
+         [](auto& c) { return std::to_string(c.web.limits.maxConnections); },
+         Integer("max-connections", 1, 100000,
+                 [](ServerConfig& c, int64_t v) { c.web.limits.maxConnections = static_cast<size_t>(v); })},
+        {"max-connections-per-address", "N", "open connections of one address (trusted proxies not counted)",
+         [](auto& c) { return std::to_string(c.web.limits.maxConnectionsPerAddress); },
+         Integer("max-connections-per-address", 1, 100000,
+                 [](ServerConfig& c, int64_t v) { c.web.limits.maxConnectionsPerAddress = static_cast<size_t>(v); })},
+        {"request-timeout", "SECONDS", "a request must arrive, and its answer be taken, within this time",
+         [](auto& c) { return std::to_string(c.web.limits.requestTimeout.count()); },
+         Integer("request-timeout", 1, 3600,
+                 [](ServerConfig& c, int64_t v) { c.web.limits.requestTimeout = std::chrono::seconds(v); })},
+        {"keep-alive-timeout", "SECONDS", "how long an open connection may wait for its next request",
+         [](auto& c) { return std::to_string(c.web.limits.keepAliveTimeout.count()); },
+         Integer("keep-alive-timeout", 1, 3600,
+                 [](ServerConfig& c, int64_t v) { c.web.limits.keepAliveTimeout = std::chrono::seconds(v); })},
+        {"drain-time", "SECONDS", "on SIGTERM, requests already begun get this long",
+         [](auto& c) { return std::to_string(c.web.limits.drainTime.count()); },
+         Integer("drain-time", 0, 60,
+                 [](ServerConfig& c, int64_t v) { c.web.limits.drainTime = std::chrono::seconds(v); })},
+        {"trust-proxy",
+         "ADDRESS[,ADDRESS...]",
+         "fronts whose X-Forwarded-For names the client",
+         {},
+         [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
+             std::istringstream list(v);
+             std::string address;
+             while (std::getline(list, address, ','))
+                 if (!address.empty())
+                     c.web.trustedProxies.insert(address);
+             return std::nullopt;
+         }},
+        AttemptOption("login-free-failures-per-address", "N", "failed log-ins of an address before it waits",
+                      &AttemptLimits::freeFailuresPerAddress, 1, 1000000),
+        AttemptOption("login-free-failures-per-account", "N", "failed log-ins of an account before it waits",
+                      &AttemptLimits::freeFailuresPerAccount, 1, 1000000),
+        AttemptOption("login-max-wait-per-address", "SECONDS",
+                      "longest wait of an address (each wait doubles the last)", &AttemptLimits::maxWaitPerAddress, 1,
+                      86400),
+        AttemptOption("login-max-wait-per-account", "SECONDS",
+                      "longest wait of an account, except from its holder's addresses",
+                      &AttemptLimits::maxWaitPerAccount, 1, 86400),
+        AttemptOption("login-failure-memory", "SECONDS", "quiet time after which failures are forgotten",
+                      &AttemptLimits::failureMemory, 1, 30 * 86400),
+        AttemptOption("accounts-per-address", "N", "new accounts of an address, then an hour without one",
+                      &AttemptLimits::accountsPerAddress, 1, 1000000),
+        {"min-password-length", "N", "for new passwords",
+         [](auto& c) { return std::to_string(c.settings.minPasswordLength); },
+         Integer("min-password-length", 1, 128,
+                 [](ServerConfig& c, int64_t v) { c.settings.minPasswordLength = static_cast<size_t>(v); })},
+        {"access-log",
+         "",
+         "one stderr line per request: address, method, path, status",
+         {},
+         Store([](ServerConfig& c, const std::string&) { c.web.accessLog = true; })},
+        {"check-db",
+         "",
+         "check the database's integrity, print the result and end",
+         {},
+         Store([](ServerConfig& c, const std::string&) { c.checkDatabase = true; })},
+    };
+    return options;
+}
+} // namespace
+
+std::optional<std::string> ReadSecretFile(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        return std::nullopt;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+std::variant<ServerConfig, std::string> ParseServerCommandLine(const std::vector<std::string>& args)
+{
+    std::set<std::string> valued;
+    std::set<std::string> flags;
+    for (const Option& option : Options())
+        (*option.value ? valued : flags).insert(option.name);
+    CommandLineOptions parsed(valued, flags);
+    if (!parsed.Parse(args))
+        return parsed.Error();
+    if (!parsed.Positionals().empty())
+        return "unexpected argument " + parsed.Positionals()[0];
+    if (parsed.Has("chat-password") && parsed.Has("chat-password-file"))
+        return std::string("give --chat-password or --chat-password-file, not both");
+    if (parsed.Has("tls-cert") != parsed.Has("tls-key"))
+        return std::string("give both --tls-cert and --tls-key");
+    ServerConfig config;
+    for (const Option& option : Options()) {
+        if (const auto value = parsed.Value(option.name)) {
+            if (auto error = option.apply(*value, config))
+                return *error;
+        }
+    }
+    if (config.db.empty())
+        return std::string("--db FILE is needed");
+    return config;
+}
+
+std::string ServerOptionsHelp()
+{
+    const ServerConfig defaults;
+    std::ostringstream help;
+    for (const Option& option : Options()) {
+        std::string left = std::string("  --") + option.name;
+        if (*option.value)
+            left += std::string(" ") + option.value;
+        help << left;
+        help << std::string(left.size() < 40 ? 40 - left.size() : 1, ' ') << option.help;
+        if (option.shownDefault)
+            help << " (default " << option.shownDefault(defaults) << ")";
+        help << "\n";
+    }
+    return help.str();
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include "server/PasswordHasher.h"
+#include "server/ServiceSettings.h"
+#include "server/WebServer.h"
+
+#include <chrono>
+#include <string>
+#include <variant>
+#include <vector>
+
+// Everything "daubmate-server --db FILE ..." is told on its command line.
+struct ServerConfig
+{
+    std::string db;
+    int port = 8080;
+    std::string host = "127.0.0.1";
+    bool seedDemo = false;
+    bool checkDatabase = false; // check the database's integrity and end
+    PasswordHasher::Cost hashCost = PasswordHasher::Cost::Interactive;
+    int hashSlots = PasswordHasher::DefaultSlots();
+    std::chrono::milliseconds hashWait{250};
+    ServiceSettings settings = DefaultSettings();
+    WebServerOptions web;
+
+    static ServiceSettings DefaultSettings()
+    {
+        ServiceSettings settings;
+        settings.chatHost = "127.0.0.1";
+        settings.chatPort = "6667";
+        return settings;
+    }
+};
+
+// The configuration, or the reason the command line cannot be used. Reads the secret files it
+// names (chat password, chat token key).
+std::variant<ServerConfig, std::string> ParseServerCommandLine(const std::vector<std::string>& args);
+
+// The options with their defaults, for --help.
+std::string ServerOptionsHelp();
+
+// The first line of a file, without its line end: secrets stay off the command line.
+std::optional<std::string> ReadSecretFile(const std::string& fileName);
