@@ -7,5 +7,5 @@ bool IsAllowedUserName(std::string_view name);
 
 // What the new-user dialog says about a name the service would refuse.
 inline constexpr const char* UserNameRuleMessage =
-    "Your username can only have 1 to 20 letters, digits or the characters - [ ] \\ ` ^ { } |, and cannot start "
+    "Your username can have 1 to 20 of these characters:\rletters, digits and  - [ ] \\ ` ^ { } |\rIt cannot start "
     "with a digit or -.";
