@@ -3,8 +3,12 @@
 #include "server/GuardedHttpServer.h"
 #include "server/PeerAddress.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iostream>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -24,6 +28,13 @@ WebServer::WebServer(ServerPages& pages, const WebServerOptions& options)
     // Answers go out as header and body writes; without this, Nagle's algorithm holds the
     // second write for the peer's delayed acknowledgement on every kept-alive request.
     m_server->set_tcp_nodelay(true);
+    // The library's default here is SO_REUSEPORT alone, which neither lets a restart bind while
+    // connections of an earlier listener on the port sit in TIME-WAIT nor stops a second server
+    // from sharing a port that is in use.
+    m_server->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     m_server->Get(".*", [this, trusted = options.trustedProxies](const httplib::Request& req, httplib::Response& res) {
         PageRequest request;
         request.path = req.path;
@@ -58,10 +69,28 @@ WebServer::~WebServer() = default;
 
 int WebServer::Bind(const std::string& host, int port)
 {
+    errno = 0;
     const int bound = port == 0 ? m_server->bind_to_any_port(host) : (m_server->bind_to_port(host, port) ? port : -1);
-    if (bound > 0)
+    if (bound > 0) {
         m_server->WidenBacklog();
-    return bound;
+        return bound;
+    }
+    // The library reports only failure; the reason is the errno of its failed bind or listen,
+    // unless the address could not even be resolved.
+    const int bindErrno = errno;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const int resolved = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (resolved != 0)
+        m_bindError = ::gai_strerror(resolved);
+    else
+        m_bindError = bindErrno != 0 ? std::strerror(bindErrno) : "unknown error";
+    if (found != nullptr)
+        ::freeaddrinfo(found);
+    return -1;
 }
 
 bool WebServer::Run()

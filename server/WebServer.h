@@ -31,8 +31,10 @@ public:
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
 
-    // Binds host:port (port 0: any free port); the bound port, or -1 when binding failed.
+    // Binds host:port (port 0: any free port); the bound port, or -1 when binding failed, with
+    // BindError saying why ("Address already in use").
     int Bind(const std::string& host, int port);
+    const std::string& BindError() const { return m_bindError; }
     // Serves until Stop; returns false when serving failed.
     bool Run();
     // Safe from any thread, also before Run has started. Requests already begun are answered
@@ -43,6 +45,7 @@ public:
 private:
     ServerPages& m_pages;
     std::unique_ptr<GuardedHttpServer> m_server;
+    std::string m_bindError;
     std::atomic<bool> m_runStarted{false};
     std::atomic<bool> m_runFinished{false};
     std::atomic<bool> m_stopRequested{false};

@@ -38,6 +38,13 @@ int Fail(const std::string& message)
     return 2;
 }
 
+// A failure of a well-formed command: the usage text would only hide the reason.
+int Refuse(const std::string& message)
+{
+    std::cerr << "daubmate-server: " << message << std::endl;
+    return 1;
+}
+
 int RunAdmin(std::vector<std::string> args)
 {
     std::string db;
@@ -114,7 +121,8 @@ int RunServer(const std::vector<std::string>& args)
     WebServer server(pages, config.web);
     const int boundPort = server.Bind(config.host, config.port);
     if (boundPort < 0)
-        return Fail("cannot listen on " + config.host + ":" + std::to_string(config.port));
+        return Refuse("cannot listen on " + config.host + ":" + std::to_string(config.port) + ": " +
+                      server.BindError());
     // An IPv6 address takes brackets in host:port form and in links.
     const std::string hostPart = config.host.find(':') == std::string::npos ? config.host : "[" + config.host + "]";
     const std::string boundAddress = hostPart + ":" + std::to_string(boundPort);

@@ -25,12 +25,12 @@ ServerProcess::ServerProcess(std::string program, std::vector<std::string> extra
         m_error = m_program + " is not built";
         return;
     }
-    std::vector<std::string> args = {"--host", "127.0.0.1", "--db", DatabasePath()};
-    // A free port, demo data, fast hashing and the service's own data folder, unless the caller
-    // says otherwise.
+    std::vector<std::string> args = {"--db", DatabasePath()};
+    // A free loopback port, demo data, fast hashing and the service's own data folder, unless the
+    // caller says otherwise.
     for (const auto& [option, value] :
-         {std::pair{"--port", "0"}, std::pair{"--seed", "demo"}, std::pair{"--hash-cost", "min"},
-          std::pair{"--data-dir", DAUBMATE_SERVER_DATA_DIR}}) {
+         {std::pair{"--port", "0"}, std::pair{"--host", "127.0.0.1"}, std::pair{"--seed", "demo"},
+          std::pair{"--hash-cost", "min"}, std::pair{"--data-dir", DAUBMATE_SERVER_DATA_DIR}}) {
         if (std::find(extraArgs.begin(), extraArgs.end(), option) == extraArgs.end())
             args.insert(args.end(), {option, value});
     }

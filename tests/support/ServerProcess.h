@@ -14,8 +14,9 @@ class ServerProcess
 {
 public:
     // program: the daubmate-server executable; extraArgs are appended to the command line
-    // (a "--data-dir" among them replaces the service's own data folder); database: a database
-    // file to use instead of a fresh one (a restart on the same data).
+    // (one of --port, --host, --seed, --hash-cost or --data-dir among them replaces the default:
+    // a free loopback port, the demo data, fast hashing, the service's own data folder);
+    // database: a database file to use instead of a fresh one (a restart on the same data).
     explicit ServerProcess(std::string program, std::vector<std::string> extraArgs = {}, std::string database = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
