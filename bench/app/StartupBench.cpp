@@ -51,9 +51,10 @@ struct Service
                                                  std::vector<std::string>{"--data-dir", data.Path()});
         const char* positions[] = {"1", "5", "12", "99"};
         for (int i = 0; i < SiteCount - DemoSiteCount; ++i)
-            server->Admin({"site-set", "--id", "b" + std::to_string(i), "--name", "Bench Bingo " + std::to_string(i),
-                           "--position", positions[i % 4], "--site-url", "https://bench.example/", "--register-url",
-                           "https://bench.example/register", "--description-url", "https://bench.example/about"});
+            server->Admin({"site-set", "--id", std::string("b").append(std::to_string(i)), "--name",
+                           std::string("Bench Bingo ").append(std::to_string(i)), "--position", positions[i % 4],
+                           "--site-url", "https://bench.example/", "--register-url", "https://bench.example/register",
+                           "--description-url", "https://bench.example/about"});
     }
 };
 

@@ -23,7 +23,7 @@ std::vector<std::string> NamesReply()
     const std::string head = ":srv 353 me_1 = #daubmate :";
     std::string line = head;
     for (int i = 0; i < Members; ++i) {
-        const std::string name = (i % 50 == 0 ? "@" : "") + MemberNick(i);
+        const std::string name = std::string(i % 50 == 0 ? "@" : "").append(MemberNick(i));
         if (line.size() + name.size() + 1 > 500) {
             lines.push_back(line);
             line = head;
@@ -80,8 +80,8 @@ void BM_JoinThenPart10k(benchmark::State& state)
     std::vector<std::string> joins;
     std::vector<std::string> parts;
     for (int i = 0; i < Members; ++i) {
-        joins.push_back(":" + MemberNick(i) + "!~p@10.0.0.1 JOIN :#daubmate");
-        parts.push_back(":" + MemberNick(i) + "!~p@10.0.0.1 PART #daubmate :bye");
+        joins.push_back(std::string(":").append(MemberNick(i)).append("!~p@10.0.0.1 JOIN :#daubmate"));
+        parts.push_back(std::string(":").append(MemberNick(i)).append("!~p@10.0.0.1 PART #daubmate :bye"));
     }
     for (auto _ : state) {
         state.PauseTiming();

@@ -29,7 +29,9 @@ std::vector<TSite> MakeSites(int count)
         site.ID = std::to_string(1000 + i);
         site.Name = "Bingo Hall number " + std::to_string(i);
         site.Position = positions[(i * 7) % 6];
-        site.Status = i % 10 == 0 ? "N" : "";
+        // A count, not a choice of two literals: GCC 12 at -O3 takes that assignment for an
+        // overlapping copy.
+        site.Status.assign(i % 10 == 0 ? 1 : 0, 'N');
     }
     return sites;
 }

@@ -92,24 +92,17 @@ std::string TmShortcut::ShortcutPath() const
 
 std::string TmShortcut::DesktopEntryText() const
 {
+    // Built by appending: "literal" + a temporary string makes GCC 12 at -O3 warn of an
+    // overlapping copy.
     std::string exec = QuoteExecArgument(FullExePath);
     if (!ExeParameters.empty())
-        exec += " " + EntryValue(ExeParameters);
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Version=1.0\n"
-           "Name=" +
-           EntryValue(ShortcutCaption) +
-           "\n"
-           "Exec=" +
-           exec +
-           "\n"
-           "Path=" +
-           EntryValue(ParentFolder(FullExePath)) +
-           "\n"
-           "Icon=daubmate\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+        exec.append(" ").append(EntryValue(ExeParameters));
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+    text.append("Name=").append(EntryValue(ShortcutCaption)).append("\n");
+    text.append("Exec=").append(exec).append("\n");
+    text.append("Path=").append(EntryValue(ParentFolder(FullExePath))).append("\n");
+    text.append("Icon=daubmate\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    return text;
 }
 
 bool TmShortcut::WriteEntry(const std::string& folder, bool createFolder)

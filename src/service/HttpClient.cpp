@@ -81,9 +81,16 @@ std::optional<std::string> HttpClient::RequestBytes(const std::string& url) cons
     const std::optional<ParsedUrl> parsed = ParseUrl(url);
     if (!parsed)
         return std::nullopt;
-    std::string host = parsed->host.find(':') != std::string::npos ? "[" + parsed->host + "]" : parsed->host;
+    // Built by appending: "[" + host prepends, which GCC 12 at -O3 takes for an overlapping copy.
+    const bool bracketed = parsed->host.find(':') != std::string::npos;
+    std::string host;
+    if (bracketed)
+        host += '[';
+    host += parsed->host;
+    if (bracketed)
+        host += ']';
     if (parsed->port != 80)
-        host += ":" + std::to_string(parsed->port);
+        host.append(":").append(std::to_string(parsed->port));
     std::string request = "GET " + parsed->target + " HTTP/1.1\r\n";
     request += "Content-Type: text/html\r\n";
     request += "Host: " + host + "\r\n";

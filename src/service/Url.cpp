@@ -21,9 +21,10 @@ std::optional<ParsedUrl> ParseUrl(const std::string& url)
     if (targetStart == std::string::npos)
         targetStart = url.size();
     const std::string authority = url.substr(authorityStart, targetStart - authorityStart);
-    parsed.target = url.substr(targetStart);
-    if (parsed.target.empty() || parsed.target[0] != '/')
-        parsed.target.insert(0, "/");
+    // Built by appending: prepending the "/" makes GCC 12 at -O3 see a possible overlapping copy.
+    if (targetStart == url.size() || url[targetStart] != '/')
+        parsed.target = '/';
+    parsed.target.append(url, targetStart);
 
     std::string portText;
     if (!authority.empty() && authority[0] == '[') {

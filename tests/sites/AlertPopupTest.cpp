@@ -194,7 +194,7 @@ TEST(AlertPopup, MessagesWhoseTimeToLiveRanOutAreDropped)
         SCOPED_TRACE(row.name);
         PopupRig rig;
         for (size_t i = 0; i < row.ttls.size(); ++i)
-            rig.Queue(Message("101", "Jackpot", "m" + std::to_string(i), row.ttls[i]));
+            rig.Queue(Message("101", "Jackpot", std::string("m").append(std::to_string(i)), row.ttls[i]));
         rig.clock = QueuedAt + row.minutesLater / 1440.0;
         rig.popup.ShowNextPopup();
         if (row.shown) {
