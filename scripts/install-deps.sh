@@ -15,6 +15,8 @@ packages=(
     ngircd xvfb xauth xdotool imagemagick trayer fonts-dejavu-core dbus-x11
     # the test CA of the HTTPS tests
     openssl
+    # a second chat server the chat tests run against (they start it themselves)
+    inspircd
 )
 
 missing=()
@@ -28,5 +30,26 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+
+# Packages of servers start them as system services when installed. Ours are started by the
+# scripts and tests on ports of their choosing, so no system service may run or hold a port:
+# the install runs under a policy that forbids starts (unless the machine has a policy of its
+# own), and the service is switched off for later boots.
+policy=/usr/sbin/policy-rc.d
+if [[ ! -e $policy ]]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+    "${sudo[@]}" chmod 755 "$policy"
+    trap '"${sudo[@]}" rm -f "$policy"' EXIT
+fi
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+for service in ngircd inspircd; do
+    if [[ " ${missing[*]} " == *" $service "* ]]; then
+        if [[ -d /run/systemd/system ]]; then
+            "${sudo[@]}" systemctl disable --now "$service.service" >/dev/null 2>&1 || true
+        else
+            "${sudo[@]}" update-rc.d "$service" disable >/dev/null 2>&1 || true
+            "${sudo[@]}" invoke-rc.d "$service" stop >/dev/null 2>&1 || true
+        fi
+    fi
+done

@@ -28,6 +28,7 @@ ChatSession::ChatSession(Hooks hooks) : m_hooks(std::move(hooks))
     m_irc.OnRaw = [this](const TIrcUser& user, const std::string& command, const std::string& content, bool& suppress) {
         IRCRaw(user, command, content, suppress);
     };
+    m_irc.OnConnected = [this] { IRCConnected(); };
 }
 
 std::string ChatSession::ChatNick(const std::string& userName, const std::string& userId)
@@ -54,8 +55,18 @@ void ChatSession::OpenChat()
     m_irc.Host = m_server;
     m_irc.Password = m_password;
     m_irc.Port = PortNumber(m_port);
+    // The channel is joined once the server has welcomed the client (IRCConnected): servers
+    // need not take commands sent before that.
     m_irc.Connect();
-    m_irc.JoinChannel(Channel, "");
+}
+
+void ChatSession::IRCConnected()
+{
+    try {
+        m_irc.JoinChannel(Channel, "");
+    } catch (const IrcError&) {
+        // Runs inside a received line: a link that cannot take the join shows at the next check.
+    }
 }
 
 void ChatSession::ReconnectClick()
@@ -111,6 +122,10 @@ std::string ChatSession::ChatServerStatus()
 void ChatSession::IRCError(const TIrcUser*, const std::string& numeric, const std::string&)
 {
     if (numeric != "433" && numeric != "451")
+        return;
+    // "Not registered" before the welcome answers a line sent too early (a keep-alive, a message
+    // typed meanwhile); registration itself goes on.
+    if (numeric == "451" && m_irc.GetState() != TIrcClient::State::Connected)
         return;
     try {
         // A quit line the link cannot take still leaves nobody on-line: the chat is over either way.

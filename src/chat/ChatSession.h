@@ -8,8 +8,8 @@
 // joins the common channel, keeps the connection alive from the one-minute poll, reconnects on
 // demand and turns errors and disconnections into "everyone off-line".
 //
-// It owns the connection and handles its OnError, OnDisconnected and OnRaw events; the window
-// sets the presence (OnJoin, OnPart, OnQuit) and message (OnMessage) handlers on IRC().
+// It owns the connection and handles its OnConnected, OnError, OnDisconnected and OnRaw events;
+// the window sets the presence (OnJoin, OnPart, OnQuit) and message (OnMessage) handlers on IRC().
 class ChatSession
 {
 public:
@@ -37,8 +37,9 @@ public:
     // Nick of a user: user name + "_" + id.
     static std::string ChatNick(const std::string& userName, const std::string& userId);
 
-    // Start-up step: keeps the server data for later reconnects, connects and joins the common
-    // channel. Failures are swallowed; the chat then stays closed until Reconnect.
+    // Start-up step: keeps the server data for later reconnects and connects; the common channel
+    // is joined when the server welcomes the client. Failures are swallowed; the chat then stays
+    // closed until Reconnect.
     void StartChat(const std::string& server, const std::string& port, const std::string& password,
                    const std::string& userName, const std::string& userId);
     // File > Reconnect, also run when the keep-alive cannot be written.
@@ -52,6 +53,7 @@ public:
 
     // Event handlers, public so that a conversation window whose send failed can run
     // IRCDisconnected as well.
+    void IRCConnected();
     void IRCError(const TIrcUser* user, const std::string& numeric, const std::string& error);
     void IRCDisconnected();
     void IRCRaw(const TIrcUser& user, const std::string& command, const std::string& content, bool& suppress);

@@ -27,11 +27,28 @@ protected:
                local + " " + (serverName.empty() ? local : serverName) + " :Real name\r\n\r\n";
     }
 
-    void Start(const std::string& password = "pw")
+    // Connects and registers; the server has not welcomed the client yet.
+    void Register(const std::string& password = "pw")
     {
         m_session.StartChat("127.0.0.1", std::to_string(m_peer.Port()), password, "player7", "1234");
-        ASSERT_TRUE(WaitReceived(Registration(password) + "JOIN #daubmate\r\n\r\n"));
+        ASSERT_TRUE(WaitReceived(Registration(password)));
         m_peer.ClearReceived();
+    }
+
+    void Start(const std::string& password = "pw")
+    {
+        Register(password);
+        ASSERT_TRUE(WelcomeJoins());
+    }
+
+    // The server's welcome brings the join of the common channel, and nothing before it does.
+    bool WelcomeJoins()
+    {
+        m_peer.ClearReceived();
+        m_peer.Send(":srv 001 player7_1234 :Welcome\r\n");
+        const bool joined = WaitReceived("JOIN #daubmate\r\n\r\n");
+        m_peer.ClearReceived();
+        return joined;
     }
 
     bool WaitReceived(const std::string& bytes)
@@ -44,7 +61,7 @@ protected:
     // A channel with the own nick and one other member, as after the join.
     void JoinWithMember()
     {
-        m_peer.Send(":srv 001 player7_1234 :Welcome\r\n:player7_1234!~u@h JOIN :#daubmate\r\n"
+        m_peer.Send(":player7_1234!~u@h JOIN :#daubmate\r\n"
                     ":srv 353 player7_1234 = #daubmate :@player7_1234 kim_88\r\n"
                     ":srv 366 player7_1234 #daubmate :End of NAMES list\r\n");
         ASSERT_TRUE(SpinUntil([&] { return m_session.IRC().Users.FindNick("kim_88") >= 0 && m_rebuilds > 0; }));
@@ -61,11 +78,24 @@ protected:
     ChatSession m_session;
 };
 
-TEST_F(ChatSessionTest, StartChatRegistersTheNickAndJoinsTheChannel)
+TEST_F(ChatSessionTest, StartChatRegistersTheNickAndJoinsTheChannelOnceWelcomed)
 {
-    Start("s3cret");
-    EXPECT_EQ(m_session.ChatServerStatus(), "Connected");
+    Register("s3cret");
     EXPECT_EQ(ChatSession::ChatNick("player7", "1234"), "player7_1234");
+
+    // Until the welcome the server may refuse commands; its 451 for one sent meanwhile (here the
+    // keep-alive) is no reason to give up the session.
+    m_session.KeepAlive();
+    m_peer.Send(":srv NOTICE * :*** Looking up your hostname...\r\n"
+                ":srv 451 * /ping :You have not registered\r\nPING :mark\r\n");
+    ASSERT_TRUE(WaitReceived("/ping #daubmate\r\n\r\nPONG :mark\r\n\r\n"));
+    EXPECT_EQ(m_session.IRC().Users.Count(), 1) << "the own nick stays";
+    EXPECT_EQ(m_rebuilds, 0);
+
+    ASSERT_TRUE(WelcomeJoins());
+    EXPECT_EQ(m_session.ChatServerStatus(), "Connected");
+    m_peer.Send(":srv 004 player7_1234 srv v1 i o\r\n:srv 375 player7_1234 :- MOTD\r\nPING :again\r\n");
+    ASSERT_TRUE(WaitReceived("PONG :again\r\n\r\n")) << "one join per connection";
 }
 
 TEST_F(ChatSessionTest, StartChatFailuresAreSwallowed)
@@ -119,7 +149,7 @@ TEST_F(ChatSessionTest, EndOfNamesRebuildsOnlyTheShownContactsView)
 
 TEST_F(ChatSessionTest, NickInUseQuitsAndDropsEveryone)
 {
-    Start();
+    Register();
     m_peer.Send(":srv 433 * player7_1234 :Nickname already in use\r\n");
     // The session quits; the connection, still registering, then tries the alternate nick.
     ASSERT_TRUE(WaitReceived("QUIT :Bye\r\n\r\nNICK OtherNick\r\n\r\n"));
@@ -152,7 +182,7 @@ TEST_F(ChatSessionTest, RefusedRegistrationDropsEveryoneEvenWhenTheQuitCannotBeS
     };
     const Row rows[] = {
         {"nick in use", ":srv 433 * player7_1234 :Nickname already in use"},
-        {"not registered", ":srv 451 player7_1234 :You have not registered"},
+        {"not registered after the welcome", ":srv 451 player7_1234 :You have not registered"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -162,6 +192,7 @@ TEST_F(ChatSessionTest, RefusedRegistrationDropsEveryoneEvenWhenTheQuitCannotBeS
             if (bytes.starts_with("QUIT"))
                 throw IrcError("Socket Error # 32");
         });
+        irc.DispatchLine(":srv 001 player7_1234 :Welcome");
         irc.DispatchLine(":player7_1234!~u@h JOIN :#daubmate");
         irc.DispatchLine(":srv 353 player7_1234 = #daubmate :@player7_1234 kim_88");
         ASSERT_GE(irc.Users.FindNick("kim_88"), 0);
@@ -217,7 +248,8 @@ TEST_F(ChatSessionTest, FailedKeepAliveWriteReconnects)
         m_peer.ClearReceived();
         m_session.KeepAlive();
         ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == accepted + 1; }));
-        EXPECT_TRUE(WaitReceived(Registration("pw") + "JOIN #daubmate\r\n\r\n"));
+        EXPECT_TRUE(WaitReceived(Registration("pw", "srv")));
+        EXPECT_TRUE(WelcomeJoins());
         EXPECT_EQ(m_waits, row.waits);
         EXPECT_EQ(m_session.ChatServerStatus(), "Connected");
     }
@@ -230,7 +262,8 @@ TEST_F(ChatSessionTest, ReconnectQuitsWaitsAndStartsAgain)
     m_session.ReconnectClick();
     EXPECT_EQ(m_waits, std::vector<int>{1000});
     ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == 2; }));
-    EXPECT_TRUE(WaitReceived(Registration("pw", "srv") + "JOIN #daubmate\r\n\r\n"));
+    EXPECT_TRUE(WaitReceived(Registration("pw", "srv")));
+    EXPECT_TRUE(WelcomeJoins());
     EXPECT_EQ(m_session.IRC().Users.Count(), 1) << "only the own nick until the new names reply";
     EXPECT_GE(m_rebuilds, 1);
 }

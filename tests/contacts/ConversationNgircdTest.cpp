@@ -1,6 +1,6 @@
 // Conversations between two clients on a real ngircd.
 #include "chat/ChatSession.h"
-#include "chat/NgircdServer.h"
+#include "chat/IrcServerProcess.h"
 #include "chat/ScriptedIrcPeer.h"
 #include "contacts/ConversationLines.h"
 #include "contacts/InstantMessaging.h"
@@ -35,7 +35,7 @@ struct Client
         Messaging.SetIrcDisconnected([this] { Session.IRCDisconnected(); });
     }
 
-    void Start(const NgircdServer& server)
+    void Start(const IrcServerProcess& server)
     {
         Session.StartChat("127.0.0.1", std::to_string(server.Port()), server.Password(), UserName, UserId);
     }
@@ -54,7 +54,7 @@ struct Client
 
 TEST(ConversationNgircd, ContactsTalkAndAStrangerIsRefused)
 {
-    NgircdServer server(NgircdServer::RandomPassword());
+    IrcServerProcess server(IrcServerProcess::Kind::Ngircd, IrcServerProcess::RandomPassword());
     ASSERT_TRUE(server.Ready()) << server.Log();
     Client alice("alice", "1", {{"2", "bob", true, false, nullptr}});
     Client bob("bob", "2", {{"1", "alice", true, false, nullptr}});

@@ -1,6 +1,7 @@
-// Chat sessions against a real ngircd started by the test.
+// Chat sessions against real IRC servers started by the test: ngircd, and InspIRCd, which takes
+// no command before it has welcomed the client.
 #include "chat/ChatSession.h"
-#include "chat/NgircdServer.h"
+#include "chat/IrcServerProcess.h"
 #include "chat/ScriptedIrcPeer.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ struct Client
         };
     }
 
-    void Start(const NgircdServer& server, const std::string& password)
+    void Start(const IrcServerProcess& server, const std::string& password)
     {
         const size_t cut = Nick.rfind('_');
         Session.StartChat("127.0.0.1", std::to_string(server.Port()), password, Nick.substr(0, cut),
@@ -61,15 +62,25 @@ struct Client
     int Rebuilds = 0;
 };
 
-class NgircdIntegrationTest : public ::testing::Test
+} // namespace
+
+// Names the server in failure messages.
+void PrintTo(IrcServerProcess::Kind kind, std::ostream* out)
+{
+    *out << IrcServerProcess::Name(kind);
+}
+
+namespace {
+
+class IrcServerTest : public ::testing::TestWithParam<IrcServerProcess::Kind>
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_server.Ready()) << m_server.Log(); }
 
-    NgircdServer m_server{NgircdServer::RandomPassword()};
+    IrcServerProcess m_server{GetParam(), IrcServerProcess::RandomPassword()};
 };
 
-TEST_F(NgircdIntegrationTest, TwoClientsMeetInTheChannelAndTalkPrivately)
+TEST_P(IrcServerTest, TwoClientsMeetInTheChannelAndTalkPrivately)
 {
     Client alice("alice_1");
     Client bob("bob_2");
@@ -107,7 +118,7 @@ TEST_F(NgircdIntegrationTest, TwoClientsMeetInTheChannelAndTalkPrivately)
     EXPECT_EQ(alice.Session.ChatServerStatus(), "Connected");
 }
 
-TEST_F(NgircdIntegrationTest, WrongPasswordEndsDisconnectedWithNobodyOnline)
+TEST_P(IrcServerTest, WrongPasswordEndsDisconnectedWithNobodyOnline)
 {
     Client carol("carol_3");
     carol.Start(m_server, "not-the-password");
@@ -117,7 +128,7 @@ TEST_F(NgircdIntegrationTest, WrongPasswordEndsDisconnectedWithNobodyOnline)
     EXPECT_EQ(carol.Session.IRC().Users.Count(), 0);
 }
 
-TEST_F(NgircdIntegrationTest, SameNickTwiceQuitsTheSecondClient)
+TEST_P(IrcServerTest, SameNickTwiceQuitsTheSecondClient)
 {
     Client first("dave_4");
     Client second("dave_4");
@@ -132,7 +143,7 @@ TEST_F(NgircdIntegrationTest, SameNickTwiceQuitsTheSecondClient)
     EXPECT_EQ(first.Session.ChatServerStatus(), "Connected");
 }
 
-TEST_F(NgircdIntegrationTest, ServerStoppedMidSessionEndsDisconnectedWithNobodyOnline)
+TEST_P(IrcServerTest, ServerStoppedMidSessionEndsDisconnectedWithNobodyOnline)
 {
     Client erin("erin_5");
     Client frank("frank_6");
@@ -147,5 +158,9 @@ TEST_F(NgircdIntegrationTest, ServerStoppedMidSessionEndsDisconnectedWithNobodyO
     EXPECT_EQ(erin.Disconnects, 1);
     EXPECT_EQ(erin.Session.ChatServerStatus(), "Disconnected");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, IrcServerTest,
+                         ::testing::Values(IrcServerProcess::Kind::Ngircd, IrcServerProcess::Kind::Inspircd),
+                         [](const auto& server) { return std::string(IrcServerProcess::Name(server.param)); });
 
 } // namespace
