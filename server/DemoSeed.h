@@ -7,8 +7,7 @@
 #include <string>
 
 // Fills an empty database with a believable directory: twelve sites across the four sections,
-// current alerts, a welcome message and two demo users. A database that was seeded before, or
-// that already holds users or sites, is left as it is. helpUrl is the welcome message's link.
-// Returns whether it seeded.
-bool SeedDemo(Storage& storage, const PasswordHasher& hasher, int64_t now, const std::string& helpUrl,
-              std::ostream& log);
+// each with its pages on this service, current alerts, a welcome message and two demo users. A
+// database that already holds users or sites is left as it is; one seeded before only has demo
+// sites that still point at example addresses moved to their pages. Returns whether it seeded.
+bool SeedDemo(Storage& storage, const PasswordHasher& hasher, int64_t now, std::ostream& log);

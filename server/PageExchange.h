@@ -21,3 +21,9 @@ struct PageResponse
     // instead of a loop of cheap refusals.
     int holdMilliseconds = 0;
 };
+
+// An HTML page in the service's character set.
+inline PageResponse HtmlResponse(std::string body)
+{
+    return {200, "text/html; charset=windows-1252", std::move(body)};
+}

@@ -1,8 +1,10 @@
 #include "server/ServerPages.h"
 
+#include "markup/MarkupHtml.h"
 #include "server/AlertKinds.h"
 #include "server/AnswerText.h"
 #include "server/ChatToken.h"
+#include "server/DemoSitePages.h"
 #include "server/InputRules.h"
 #include "server/XmlDocumentWriter.h"
 
@@ -61,14 +63,6 @@ PageResponse Xml(const XmlDocumentWriter& document)
     PageResponse response;
     response.contentType = "text/xml; charset=windows-1252";
     response.body = document.Text();
-    return response;
-}
-
-PageResponse Html(std::string body)
-{
-    PageResponse response;
-    response.contentType = "text/html; charset=windows-1252";
-    response.body = std::move(body);
     return response;
 }
 
@@ -162,7 +156,7 @@ PageResponse ServerPages::Route(const PageRequest& request)
     if (path == "/sys/dmt_invite.jsp")
         return Invitation(request);
     if (path == "/sys/dmt_alert.jsp")
-        return Alerts();
+        return Alerts(request);
     if (path == "/sys/dmt_msg.jsp")
         return Messages(request);
     if (path == "/sys/dmt_track.jsp")
@@ -170,7 +164,7 @@ PageResponse ServerPages::Route(const PageRequest& request)
     if (path == "/sys/dmt_msgtrack.jsp")
         return TrackMessage(request);
     if (path == "/sys/dmt_lastalerts.jsp")
-        return AlertHistory();
+        return AlertHistory(request);
     if (path == "/help")
         return DataFile("", "help.html");
     if (path == "/healthz")
@@ -183,6 +177,8 @@ PageResponse ServerPages::Route(const PageRequest& request)
         return DataFile("logo", path.substr(LogoFolder.size()));
     if (path.starts_with(UpdateFolder))
         return DataFile("update", path.substr(UpdateFolder.size()));
+    if (path.starts_with(DemoSitesFolder))
+        return DemoSitePage(m_storage, path.substr(DemoSitesFolder.size()), m_clock()).value_or(NotFound());
     return NotFound();
 }
 
@@ -319,15 +315,15 @@ PageResponse ServerPages::ChangePassword(const PageRequest& request)
 PageResponse ServerPages::Directory(const PageRequest& request)
 {
     const std::vector<SiteRecord> sites = m_storage.ListSites();
-    const std::string logoBase = "http://" + LinkHost(request) + "/sys/logo/";
+    const std::string logoBase = ServiceAddress(request) + "/sys/logo/";
     XmlDocumentWriter document("sponsors");
     document.SetAttribute("size", std::to_string(sites.size()));
     for (const SiteRecord& site : sites) {
         document.AddItem("sponsor", {{"ID", site.id},
                                      {"Name", site.name},
-                                     {"SiteURL", UrlEncodeLink(site.siteUrl)},
-                                     {"RegisterURL", UrlEncodeLink(site.registerUrl)},
-                                     {"DescriptionURL", UrlEncodeLink(site.descriptionUrl)},
+                                     {"SiteURL", UrlEncodeLink(PublicLink(site.siteUrl, request))},
+                                     {"RegisterURL", UrlEncodeLink(PublicLink(site.registerUrl, request))},
+                                     {"DescriptionURL", UrlEncodeLink(PublicLink(site.descriptionUrl, request))},
                                      {"Position", std::to_string(site.position)},
                                      {"ImageURL", logoBase + site.id + "_logo.gif"},
                                      {"Status", site.status}});
@@ -366,23 +362,25 @@ PageResponse ServerPages::Invitation(const PageRequest& request)
     return Text(200, "ok");
 }
 
-PageResponse ServerPages::Alerts()
+PageResponse ServerPages::Alerts(const PageRequest& request)
 {
     const int64_t now = m_clock();
     // Read before building: a change made meanwhile makes the kept answer look stale, never fresh.
     const int64_t version = m_storage.DataVersion();
+    // Links to this service's own pages name the address the client used.
+    const std::string serviceAddress = ServiceAddress(request);
     {
         std::lock_guard lock(m_alertsMutex);
-        if (m_alerts.second == now && m_alerts.dataVersion == version)
+        if (m_alerts.second == now && m_alerts.dataVersion == version && m_alerts.serviceAddress == serviceAddress)
             return m_alerts.response;
     }
-    PageResponse response = BuildAlerts(now);
+    PageResponse response = BuildAlerts(now, serviceAddress);
     std::lock_guard lock(m_alertsMutex);
-    m_alerts = {now, version, response};
+    m_alerts = {now, version, serviceAddress, response};
     return response;
 }
 
-PageResponse ServerPages::BuildAlerts(int64_t now)
+PageResponse ServerPages::BuildAlerts(int64_t now, const std::string& serviceAddress)
 {
     // One item per site: every kind's current text (empty when none) and the longest lifetime left.
     struct SiteAlerts
@@ -409,7 +407,8 @@ PageResponse ServerPages::BuildAlerts(int64_t now)
             const auto found = site.byKind.find(kind);
             const AlertRecord* alert = found == site.byKind.end() ? nullptr : found->second;
             elements.emplace_back(AlertKindName(kind), alert ? alert->text : "");
-            elements.emplace_back(AlertKindName(kind) + "url", alert ? UrlEncodeLink(alert->link) : "");
+            elements.emplace_back(AlertKindName(kind) + "url",
+                                  alert ? UrlEncodeLink(PublicLink(alert->link, serviceAddress)) : "");
         }
         elements.emplace_back("ttl", std::to_string(MinutesLeft(site.expiresAt, now)));
         document.AddItem("alert", elements);
@@ -431,7 +430,7 @@ PageResponse ServerPages::Messages(const PageRequest& request)
     for (const SystemMessageRecord& message : messages) {
         document.AddItem("message", {{"id", std::to_string(message.id)},
                                      {"msg", message.text},
-                                     {"url", message.url},
+                                     {"url", PublicLink(message.url, request)},
                                      {"ttl", std::to_string(MinutesLeft(message.expiresAt, now))}});
     }
     return Xml(document);
@@ -462,7 +461,7 @@ PageResponse ServerPages::TrackMessage(const PageRequest& request)
     return Text(200, "ok");
 }
 
-PageResponse ServerPages::AlertHistory()
+PageResponse ServerPages::AlertHistory(const PageRequest& request)
 {
     std::map<std::string, std::string> siteNames;
     for (const SiteRecord& site : m_storage.ListSites())
@@ -480,20 +479,22 @@ PageResponse ServerPages::AlertHistory()
         html << "<table><tr><th>Published</th><th>Site</th><th>Kind</th><th>Alert</th></tr>\n";
         for (const AlertRecord& alert : alerts) {
             const auto name = siteNames.find(alert.siteId);
+            // Names and texts are the popup's markup: what it knows renders, the rest shows as text.
             html << "<tr><td>" << FormatUtc(alert.createdAt) << "</td><td>"
-                 << HtmlEscape(name == siteNames.end() ? alert.siteId : name->second) << "</td><td>"
-                 << AlertKindCaption(alert.kind) << "</td><td>";
-            // Only web addresses become links; anything else is shown as text.
-            if (alert.link.starts_with("http://") || alert.link.starts_with("https://"))
-                html << "<a href=\"" << HtmlEscape(alert.link) << "\">" << HtmlEscape(alert.text) << "</a>";
+                 << (name == siteNames.end() ? HtmlEscape(alert.siteId) : MarkupToHtml(name->second)) << "</td><td>";
+            // The kind leads to the alert's page, as the popup's title does; only web addresses
+            // become links.
+            const std::string link = PublicLink(alert.link, request);
+            if (link.starts_with("http://") || link.starts_with("https://"))
+                html << "<a href=\"" << HtmlEscape(link) << "\">" << AlertKindCaption(alert.kind) << "</a>";
             else
-                html << HtmlEscape(alert.text);
-            html << "</td></tr>\n";
+                html << AlertKindCaption(alert.kind);
+            html << "</td><td>" << MarkupToHtml(alert.text) << "</td></tr>\n";
         }
         html << "</table>\n";
     }
     html << "</body></html>\n";
-    return Html(html.str());
+    return HtmlResponse(html.str());
 }
 
 PageResponse ServerPages::DataFile(const std::string& folder, const std::string& name)
@@ -529,4 +530,22 @@ PageResponse ServerPages::Health()
 std::string ServerPages::LinkHost(const PageRequest& request) const
 {
     return IsValidHostHeader(request.host) ? request.host : m_settings.boundAddress;
+}
+
+std::string ServerPages::ServiceAddress(const PageRequest& request) const
+{
+    return "http://" + LinkHost(request);
+}
+
+std::string ServerPages::PublicLink(const std::string& link, const PageRequest& request) const
+{
+    return PublicLink(link, ServiceAddress(request));
+}
+
+std::string ServerPages::PublicLink(const std::string& link, const std::string& serviceAddress)
+{
+    // "/path" names a page of this service; "//host/path" would be another host.
+    if (link.starts_with('/') && !link.starts_with("//"))
+        return serviceAddress + link;
+    return link;
 }

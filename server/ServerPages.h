@@ -38,12 +38,12 @@ private:
     PageResponse Directory(const PageRequest& request);
     PageResponse Contacts(const PageRequest& request);
     PageResponse Invitation(const PageRequest& request);
-    PageResponse Alerts();
-    PageResponse BuildAlerts(int64_t now);
+    PageResponse Alerts(const PageRequest& request);
+    PageResponse BuildAlerts(int64_t now, const std::string& serviceAddress);
     PageResponse Messages(const PageRequest& request);
     PageResponse TrackClick(const PageRequest& request);
     PageResponse TrackMessage(const PageRequest& request);
-    PageResponse AlertHistory();
+    PageResponse AlertHistory(const PageRequest& request);
     PageResponse DataFile(const std::string& folder, const std::string& name);
     PageResponse Health();
 
@@ -52,6 +52,12 @@ private:
     std::string ChatPasswordFor(int64_t userId) const;
 
     std::string LinkHost(const PageRequest& request) const;
+    // "http://" + LinkHost: the start of links to this service's own pages.
+    std::string ServiceAddress(const PageRequest& request) const;
+    // Stored links may name a page of this service by its path alone ("/demo/101/"): they follow
+    // the address the service is reached at. Any other link is returned as it is.
+    std::string PublicLink(const std::string& link, const PageRequest& request) const;
+    static std::string PublicLink(const std::string& link, const std::string& serviceAddress);
 
     Storage& m_storage;
     const PasswordHasher& m_hasher;
@@ -65,6 +71,7 @@ private:
     {
         int64_t second = -1;
         int64_t dataVersion = -1;
+        std::string serviceAddress;
         PageResponse response;
     };
     std::mutex m_alertsMutex;

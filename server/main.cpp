@@ -129,7 +129,7 @@ int RunServer(const std::vector<std::string>& args)
     pages.SetBoundAddress(boundAddress);
 
     if (config.seedDemo)
-        SeedDemo(storage, hasher, Now(), "http://" + boundAddress + "/help", std::cerr);
+        SeedDemo(storage, hasher, Now(), std::cerr);
 
     std::thread signalThread([&] {
         int received = 0;

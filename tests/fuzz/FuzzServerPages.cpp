@@ -23,7 +23,7 @@ struct Service
     Service()
     {
         std::ostringstream log;
-        SeedDemo(storage, hasher, 1'800'000'000, "http://127.0.0.1:8080/help", log);
+        SeedDemo(storage, hasher, 1'800'000'000, log);
     }
 };
 } // namespace

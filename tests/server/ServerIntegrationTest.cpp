@@ -233,11 +233,11 @@ TEST_F(ServerTest, DirectoryListsEverySiteWithAllElements)
     const SiteEntry& first = sites->front();
     EXPECT_EQ(first.ID, "101");
     EXPECT_EQ(first.Name, "Lucky Lantern Bingo");
-    EXPECT_EQ(first.SiteURL, "https://www.lucky-lantern.example/?ref=daubmate");
-    EXPECT_EQ(first.RegisterURL, "https://www.lucky-lantern.example/register?ref=daubmate&offer=welcome");
-    EXPECT_EQ(first.DescriptionURL, "https://www.lucky-lantern.example/about us.html");
+    EXPECT_EQ(first.SiteURL, Url("/demo/101/?ref=daubmate"));
+    EXPECT_EQ(first.RegisterURL, Url("/demo/101/register?ref=daubmate&offer=welcome"));
+    EXPECT_EQ(first.DescriptionURL, Url("/demo/101/about us.html"));
     EXPECT_EQ(first.Status, "N");
-    EXPECT_EQ((*sites)[4].Name, "Thistle & Rose Bingo");
+    EXPECT_EQ((*sites)[4].Name, "Thistle &amp; Rose Bingo") << "names are markup, where & marks a mnemonic";
 
     // The client downloads each ImageURL unchanged and the attention picture from the base.
     for (const SiteEntry& site : *sites) {
@@ -294,7 +294,7 @@ TEST_F(ServerTest, AlertsFollowTheAdminCommands)
     EXPECT_EQ(deposit.Deposit, "Deposit \xA3"
                                "10, play with \xA3"
                                "30");
-    EXPECT_EQ(deposit.DepositURL, "https://www.pennyworth.example/promotions?offer=deposit&amount=10");
+    EXPECT_EQ(deposit.DepositURL, Url("/demo/106/?offer=deposit&amount=10"));
     EXPECT_EQ(deposit.Event, "");
     EXPECT_EQ(deposit.TTL, 7 * 24 * 60);
     EXPECT_EQ(alerts.Alerts[5].Jackpot, "Rainbow jackpot \xA3"
@@ -491,7 +491,10 @@ TEST_F(ServerTest, BrowserPagesAndFilesStayInsideTheDataFolder)
     const std::string history = HttpGetText(m_pages.AlertHistoryPageUrl());
     EXPECT_NE(history.find("Latest Alerts"), std::string::npos);
     EXPECT_NE(history.find("Rainbow Ball Bingo"), std::string::npos);
-    EXPECT_NE(history.find("&lt;b&gt;New:&lt;/b&gt;"), std::string::npos) << "alert texts are escaped";
+    EXPECT_NE(history.find("<td><b>New:</b> a 90-ball room opens tonight</td>"), std::string::npos)
+        << "alert texts render as the popup's markup";
+    EXPECT_NE(history.find("<a href=\"" + Url("/demo/108/?offer=news") + "\">Hot News</a>"), std::string::npos)
+        << history;
     EXPECT_NE(HttpGetText(m_pages.HelpPageUrl()).find("Daubmate Help"), std::string::npos);
 
     for (const std::string target : {"/sys/Daubmate.INF", "/sys/logo/../help.html", "/sys/logo/..%2Fhelp.html",
@@ -500,6 +503,35 @@ TEST_F(ServerTest, BrowserPagesAndFilesStayInsideTheDataFolder)
         SCOPED_TRACE(target);
         EXPECT_TRUE(IsErrorAnswer(GetRaw(target)));
     }
+}
+
+TEST_F(ServerTest, DemoSitesHavePagesAndRealSitesNone)
+{
+    const auto sites = ReadSiteDirectory(m_pages.FetchSites());
+    ASSERT_TRUE(sites.has_value());
+    for (const SiteEntry& site : *sites) {
+        SCOPED_TRACE(site.ID);
+        for (std::string address : {site.SiteURL, site.RegisterURL, site.DescriptionURL}) {
+            // As a browser sends it.
+            for (size_t blank = address.find(' '); blank != std::string::npos; blank = address.find(' '))
+                address.replace(blank, 1, "%20");
+            const std::string page = HttpGetText(address);
+            EXPECT_NE(page.find("<h1>" + site.Name + "</h1>"), std::string::npos) << address << "\n" << page;
+        }
+    }
+    EXPECT_NE(GetRaw("/demo/109/").find("<td>Happy hour: cards half price 8-9pm</td>"), std::string::npos);
+
+    ASSERT_EQ(Admin({"site-set", "--id", "101", "--site-url", "https://lucky.example.com/"}).exitCode, 0);
+    ASSERT_EQ(Admin({"site-set", "--id", "120", "--name", "Real Bingo", "--position", "7", "--site-url",
+                     "https://real.example.com/"})
+                  .exitCode,
+              0);
+    for (const std::string target : {"/demo/101/", "/demo/120/", "/demo/120/register", "/demo/999/", "/demo/102/x",
+                                     "/demo/102", "/demo/102/register/x", "/demo/../sys/dmt_alert.jsp"}) {
+        SCOPED_TRACE(target);
+        EXPECT_TRUE(IsErrorAnswer(GetRaw(target)));
+    }
+    EXPECT_FALSE(IsErrorAnswer(GetRaw("/demo/102/register")));
 }
 
 TEST_F(ServerTest, AbsurdRequestsAreRefusedAndTheServerGoesOn)

@@ -288,18 +288,68 @@ TEST_F(PagesTest, DirectoryLinksUseTheHostHeaderWhenItIsSane)
     EXPECT_EQ(imageUrl("evil.example/\"><x"), "http://127.0.0.1:9/sys/logo/101_logo.gif");
 }
 
+TEST_F(PagesTest, LinksToThisServiceFollowTheAddressItIsReachedAt)
+{
+    m_storage.SaveSite({"103", "Third", "/demo/103/?a=1", "//other.example/r", "https://d.example/", 1, ""});
+    m_storage.PublishAlert({0, "103", AlertKind::Jackpot, "J", "/demo/103/?offer=jackpot", Start, Start + 600});
+    m_storage.PostMessage({0, "hello", "/help", Start, Start + 600});
+    for (const std::string host : {"svc.example:8080", "10.0.0.7"}) {
+        SCOPED_TRACE(host);
+        const auto get = [&](const std::string& path, std::multimap<std::string, std::string> params = {}) {
+            return m_pages.Handle({path, std::move(params), host, "127.0.0.1"});
+        };
+        pugi::xml_node third;
+        for (pugi::xml_node item : Root(get("/sys/dmt_sponsor.jsp")).children()) {
+            if (std::string(item.child_value("ID")) == "103")
+                third = item;
+        }
+        EXPECT_EQ(third.child_value("SiteURL"), UrlEncodeLink("http://" + host + "/demo/103/?a=1"));
+        EXPECT_EQ(third.child_value("RegisterURL"), UrlEncodeLink("//other.example/r")) << "another host";
+        EXPECT_EQ(third.child_value("DescriptionURL"), UrlEncodeLink("https://d.example/"));
+        EXPECT_EQ(Root(get("/sys/dmt_alert.jsp")).first_child().child_value("jackpoturl"),
+                  UrlEncodeLink("http://" + host + "/demo/103/?offer=jackpot"));
+        EXPECT_EQ(Root(get("/sys/dmt_msg.jsp", {{"lid", "-1"}, {"uid", "1"}})).first_child().child_value("url"),
+                  "http://" + host + "/help");
+    }
+}
+
 TEST_F(PagesTest, SeedingTwiceKeepsOneCopy)
 {
     std::ostringstream log;
-    EXPECT_FALSE(SeedDemo(m_storage, m_hasher, Start, "http://h/help", log)) << "sites exist already";
+    EXPECT_FALSE(SeedDemo(m_storage, m_hasher, Start, log)) << "sites exist already";
     TempDir dir;
     SqliteStorage fresh(dir.File("fresh.db"));
-    EXPECT_TRUE(SeedDemo(fresh, m_hasher, Start, "http://h/help", log));
-    EXPECT_FALSE(SeedDemo(fresh, m_hasher, Start + 60, "http://h/help", log));
+    EXPECT_TRUE(SeedDemo(fresh, m_hasher, Start, log));
+    EXPECT_FALSE(SeedDemo(fresh, m_hasher, Start + 60, log));
     EXPECT_EQ(fresh.CountSites(), 12);
     EXPECT_EQ(fresh.CountUsers(), 2);
     EXPECT_EQ(fresh.MessagesAfter(-1, Start, 50).size(), 1u);
     EXPECT_EQ(fresh.CurrentAlerts(Start).size(), 7u);
+}
+
+TEST_F(PagesTest, SeedingAgainMovesOnlyExampleAddressesOfDemoSitesToTheirPages)
+{
+    std::ostringstream log;
+    TempDir dir;
+    SqliteStorage demo(dir.File("demo.db"));
+    ASSERT_TRUE(SeedDemo(demo, m_hasher, Start, log));
+    // As an earlier demo left them: example addresses; one site changed by the operator.
+    demo.SaveSite({"105", "Thistle & Rose Bingo", "https://www.thistle-rose.example/?ref=daubmate",
+                   "https://www.thistle-rose.example/register", "https://www.thistle-rose.example/about us.html", 99,
+                   "N"});
+    const SiteRecord own{"101", "Lucky", "https://lucky.example.com/", "", "", 1, ""};
+    demo.SaveSite(own);
+    EXPECT_FALSE(SeedDemo(demo, m_hasher, Start + 60, log));
+
+    const SiteRecord moved = demo.FindSite("105").value();
+    EXPECT_EQ(moved.name, "Thistle &amp; Rose Bingo");
+    EXPECT_EQ(moved.siteUrl, "/demo/105/?ref=daubmate");
+    EXPECT_EQ(moved.registerUrl, "/demo/105/register?ref=daubmate&offer=welcome");
+    EXPECT_EQ(moved.descriptionUrl, "/demo/105/about us.html");
+    EXPECT_EQ(moved.position, 99) << "position and status stay the operator's";
+    EXPECT_EQ(moved.status, "N");
+    EXPECT_EQ(demo.FindSite("101")->siteUrl, own.siteUrl);
+    EXPECT_EQ(demo.CountSites(), 12);
 }
 
 TEST(DataFiles, ServedFromTheirFolderOnly)

@@ -2,7 +2,10 @@
 // at the service.
 #include "MemorySettings.h"
 #include "RecordingTree.h"
+#include "markup/DrawMarkup.h"
+#include "markup/TestCanvas.h"
 #include "platform/ScriptedDialogs.h"
+#include "service/HttpTransport.h"
 #include "service/ServicePages.h"
 #include "sites/NodeTag.h"
 #include "sites/SiteActions.h"
@@ -32,14 +35,22 @@ TEST(SitesWithService, DirectoryShownAndLinksTrackedAtTheService)
     ASSERT_FALSE(treeView.nodes.empty());
     EXPECT_NE(treeView.nodes[0].Text.find("<b>Daubmate Recommends</b>"), std::string::npos);
     size_t siteNodes = 0;
+    std::string drawnNames;
     for (const TreeNodeValue& node : treeView.nodes) {
         const NodeTag tag = ReadNodeTag(node.Text);
         if (tag.Kind == 'i') {
             ++siteNodes;
             EXPECT_GE(directory.FindSiteIndex(tag.ID), 0) << node.Text;
+            // Names are drawn as the service means them: no character underlined as a mnemonic.
+            TestCanvas canvas;
+            DrawMarkup(canvas, node.Text, {0, 0, 1000, 20}, MarkupOptions{});
+            for (const TestCanvas::Op& text : canvas.Texts())
+                EXPECT_EQ(text.Mnemonic, -1) << node.Text;
+            drawnNames += canvas.DrawnText() + ";";
         }
     }
     EXPECT_EQ(siteNodes, directory.Sites.size());
+    EXPECT_NE(drawnNames.find(";Thistle & Rose Bingo;"), std::string::npos) << drawnNames;
 
     // Every site of the directory gets a link line; follow the first site's three links.
     const TSite& first = directory.Sites[0];
@@ -52,6 +63,14 @@ TEST(SitesWithService, DirectoryShownAndLinksTrackedAtTheService)
         actions.TreeViewAnchorClick(link + first.ID);
     EXPECT_EQ(desktop.opened.size(), 2u);
     EXPECT_EQ(browser.opened.size(), 1u);
+    // The demo's sites have pages on the service: each link leads to one naming the site.
+    std::vector<std::string> opened = desktop.opened;
+    opened.insert(opened.end(), browser.opened.begin(), browser.opened.end());
+    for (std::string address : opened) {
+        for (size_t blank = address.find(' '); blank != std::string::npos; blank = address.find(' '))
+            address.replace(blank, 1, "%20"); // as a browser sends it
+        EXPECT_NE(HttpGetText(address).find("<h1>" + first.Name + "</h1>"), std::string::npos) << address;
+    }
 
     const std::string clicks = server.Admin({"clicks"});
     for (const char* pos : {"1", "6", "7"})
