@@ -2,6 +2,7 @@
 
 #include "chat/ScriptedIrcPeer.h"
 #include "support/RawTcpServer.h"
+#include "support/StopProcess.h"
 
 #include <arpa/inet.h>
 #include <fstream>
@@ -92,13 +93,7 @@ std::string IrcServerProcess::Log()
 
 void IrcServerProcess::Stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    StopProcess(m_process);
 }
 
 std::string IrcServerProcess::RandomPassword()

@@ -1,5 +1,7 @@
 #include "support/ServerProcess.h"
 
+#include "support/StopProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <algorithm>
@@ -65,13 +67,7 @@ ServerProcess::ServerProcess(std::string program, std::vector<std::string> extra
 
 ServerProcess::~ServerProcess()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    StopProcess(m_process);
 }
 
 std::string ServerProcess::Host() const
@@ -117,13 +113,7 @@ bool ServerProcess::WaitForExit(int ms)
 
 std::string ServerProcess::StopAndCollectOutput()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    StopProcess(m_process);
     m_exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     return m_process.readAllStandardOutput().toStdString() + m_process.readAllStandardError().toStdString();
 }
