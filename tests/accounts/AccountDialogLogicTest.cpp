@@ -367,7 +367,9 @@ TEST(ReferDialog, ChecksThenSendsTheInvitation)
         std::optional<std::string> answer;
         DialogStep step;
         Shown shown;
-        std::string status = "200 OK";
+        // A view, not a string: GCC 12 at -O3 wrongly warns that shown may be used uninitialized
+        // when a string is built after it.
+        std::string_view status = "200 OK";
     };
     const Shown thanks{Kind::Information,
                        "Thanks for your invitation. Your friend will receive an email from us soon."};
@@ -422,7 +424,7 @@ TEST(ReferDialog, ChecksThenSendsTheInvitation)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        AccountTestService service(row.answer, row.status);
+        AccountTestService service(row.answer, std::string(row.status));
         service.session.UserId = "42";
         ReferDialogLogic logic(service.Services());
         EXPECT_EQ(logic.InviteClick(row.sender, row.friendName, row.email), row.step);
