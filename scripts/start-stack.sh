@@ -9,16 +9,32 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The service and the chat server join here as they are built.
 mkdir -p var
-# The chat password: generated once, kept in an owner-only file, handed out by the service at
-# log-in and given to the chat server; letters and digits only, so every config format takes it.
-if [[ ! -s var/chat-password ]]; then
-    chat_password=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
-    (umask 077; printf '%s\n' "${chat_password:0:24}" >var/chat-password)
+# Chat identities: the service hands each user a chat token signed with var/chat-token-key, and
+# ngircd lets a client in only as the account its token names, checked through PAM. That needs
+# the PAM service file /etc/pam.d/daubmate-chat-<pid>, which only root can write (this script
+# writes it as root or through password-less sudo, and removes it when the stack stops).
+# Without that, everyone shares one chat password (var/chat-password) and the client, having no
+# checked identities to go by, shows no contact as on-line.
+# Secrets are letters and digits only, so every config format takes them; files are owner-only.
+make_secret() { # file
+    if [[ ! -s $1 ]]; then
+        local secret
+        secret=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
+        (umask 077; printf '%s\n' "${secret:0:32}" >"$1")
+    fi
+}
+make_secret var/chat-password
+make_secret var/chat-token-key
+if [[ $(id -u) -eq 0 ]] || sudo -n true 2>/dev/null; then
+    chat_checks=tokens
+else
+    chat_checks=password
+    echo "run.sh: not root and no password-less sudo, so the chat server cannot check who is who (PAM):" \
+        "everyone shares one chat password and Daubmate shows no contact as on-line." >&2
 fi
 
-# The chat server (ngircd) on loopback with that password, on the first free port from 6667.
+# The chat server (ngircd) on loopback, on the first free port from 6667.
 chat_port=6667
 while (exec 3<>"/dev/tcp/127.0.0.1/$chat_port") 2>/dev/null; do
     chat_port=$((chat_port + 1))
@@ -27,7 +43,14 @@ while (exec 3<>"/dev/tcp/127.0.0.1/$chat_port") 2>/dev/null; do
         exit 1
     fi
 done
-scripts/start-ngircd.sh var/ngircd "$chat_port" var/chat-password >var/ngircd.log 2>&1 &
+if [[ $chat_checks == tokens ]]; then
+    scripts/start-ngircd.sh --chat-auth build/bin/daubmate-server var/chat-token-key var/ngircd "$chat_port" \
+        >var/ngircd.log 2>&1 &
+    chat_args=(--chat-token-key-file var/chat-token-key)
+else
+    scripts/start-ngircd.sh var/ngircd "$chat_port" var/chat-password >var/ngircd.log 2>&1 &
+    chat_args=(--chat-password-file var/chat-password)
+fi
 pids+=($!)
 until (exec 3<>"/dev/tcp/127.0.0.1/$chat_port") 2>/dev/null; do
     if ! kill -0 "${pids[-1]}" 2>/dev/null; then
@@ -40,7 +63,7 @@ done
 # The web service on loopback port 8080, its database kept in var/ between runs.
 service_out=$(mktemp)
 build/bin/daubmate-server --db var/daubmate.db --data-dir server/data --port 8080 --seed demo \
-    --chat-host 127.0.0.1 --chat-port "$chat_port" --chat-password-file var/chat-password >"$service_out" &
+    --chat-host 127.0.0.1 --chat-port "$chat_port" "${chat_args[@]}" >"$service_out" &
 pids+=($!)
 until grep -q '^listening on ' "$service_out"; do
     if ! kill -0 "${pids[-1]}" 2>/dev/null; then

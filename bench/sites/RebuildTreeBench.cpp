@@ -67,7 +67,7 @@ void BM_RebuildTreeContacts(benchmark::State& state)
     std::vector<TContacts> contacts = MakeContacts(static_cast<int>(state.range(0)));
     KeepingTree view;
     SiteTree tree(sites, contacts, view);
-    tree.SetNickPresent([](const std::string& nick) { return nick.size() % 2 == 0; });
+    tree.SetContactPresent([](const std::string& nick, const std::string&) { return nick.size() % 2 == 0; });
     tree.tb_ContactClick();
     for (auto _ : state) {
         tree.RebuildTree(true);

@@ -1,5 +1,6 @@
 #include "app/ContactPresence.h"
 
+#include "chat/ChatIdentity.h"
 #include "chat/TIrcUsers.h"
 
 ContactPresence::ContactPresence(TIrcUsers& users, std::vector<TContacts>& contacts,
@@ -7,19 +8,20 @@ ContactPresence::ContactPresence(TIrcUsers& users, std::vector<TContacts>& conta
     : m_users(users), m_contacts(contacts), m_redrawContacts(std::move(redrawContacts))
 {}
 
-int ContactPresence::ContactOfNick(const std::string& nick) const
+int ContactPresence::ContactOf(const std::string& nick, const std::string& address) const
 {
     for (size_t i = 0; i < m_contacts.size(); ++i) {
         const std::string suffix = "_" + m_contacts[i].UserId;
-        if (nick.size() >= suffix.size() && nick.compare(nick.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (nick.size() >= suffix.size() && nick.compare(nick.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+            IsChatUserOf(address, m_contacts[i].UserId))
             return static_cast<int>(i);
     }
     return -1;
 }
 
-int ContactPresence::Mark(const std::string& nick, bool online)
+int ContactPresence::Mark(const std::string& nick, const std::string& address, bool online)
 {
-    const int index = ContactOfNick(nick);
+    const int index = ContactOf(nick, address);
     if (index < 0)
         return -1;
     m_contacts[static_cast<size_t>(index)].Online = online;
@@ -32,13 +34,13 @@ int ContactPresence::IRCJoin(const std::string& nick, const std::string& address
 {
     // This reference keeps the joiner after the line's own reference is given back.
     m_users.Acquire(nick, address);
-    return Mark(nick, true);
+    return Mark(nick, address, true);
 }
 
-int ContactPresence::IRCPart(const std::string& nick)
+int ContactPresence::IRCPart(const std::string& nick, const std::string& address)
 {
     const int entry = m_users.FindNick(nick);
     if (entry >= 0)
         m_users.DeleteAt(entry);
-    return Mark(nick, false);
+    return Mark(nick, address, false);
 }

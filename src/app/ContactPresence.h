@@ -9,7 +9,8 @@ class TIrcUsers;
 
 // Keeps the contacts' on-line marks in step with the common channel between tree rebuilds:
 // a join keeps the joiner in the chat registry, a part or quit removes them, and the first
-// contact whose id the nick ends with ("_" + id) changes its mark.
+// contact whose id the nick ends with ("_" + id) changes its mark, provided the chat server
+// vouches that the user is that account (ChatIdentity.h): a nick alone proves nothing.
 class ContactPresence
 {
 public:
@@ -19,13 +20,14 @@ public:
     // Another nick joined; returns the contact that came on-line, or -1.
     int IRCJoin(const std::string& nick, const std::string& address);
     // A nick left the channel or the server; returns the contact that went off-line, or -1.
-    int IRCPart(const std::string& nick);
+    int IRCPart(const std::string& nick, const std::string& address);
 
-    // The first contact (deleted ones included) whose id the nick ends with, or -1.
-    int ContactOfNick(const std::string& nick) const;
+    // The first contact (deleted ones included) that the chat user with this nick and address
+    // is, or -1.
+    int ContactOf(const std::string& nick, const std::string& address) const;
 
 private:
-    int Mark(const std::string& nick, bool online);
+    int Mark(const std::string& nick, const std::string& address, bool online);
 
     TIrcUsers& m_users;
     std::vector<TContacts>& m_contacts;

@@ -12,6 +12,7 @@
 #include "app/StartupSteps.h"
 #include "app/Tfrm_Splash.h"
 #include "app/TrayIcon.h"
+#include "chat/ChatIdentity.h"
 #include "contacts/Tfrm_AddContact.h"
 #include "markup/TMarkupPopup.h"
 #include "markup/TMarkupTreeView.h"
@@ -282,7 +283,9 @@ void Tfrm_Main::WireTree()
         m_deps.dialogs.Error("Daubmate could not save your settings (" + valueName +
                              ").\rYour change is shown but will be lost when Daubmate closes.");
     });
-    m_tree.SetNickPresent([this](const std::string& nick) { return m_chat.IRC().Users.FindNick(nick) >= 0; });
+    m_tree.SetContactPresent([this](const std::string& nick, const std::string& userId) {
+        return IsContactInChannel(nick, userId);
+    });
 }
 
 void Tfrm_Main::WireChat()
@@ -292,14 +295,18 @@ void Tfrm_Main::WireChat()
         if (contact >= 0)
             ShowBuddyAlert(contact);
     };
-    m_chat.IRC().OnPart = [this](const TIrcUser& user, const TIrcChannel*) { m_presence.IRCPart(user.Nick); };
-    m_chat.IRC().OnQuit = [this](const TIrcUser& user) { m_presence.IRCPart(user.Nick); };
+    m_chat.IRC().OnPart = [this](const TIrcUser& user, const TIrcChannel*) {
+        m_presence.IRCPart(user.Nick, user.Address);
+    };
+    m_chat.IRC().OnQuit = [this](const TIrcUser& user) { m_presence.IRCPart(user.Nick, user.Address); };
 }
 
 void Tfrm_Main::WireContacts()
 {
     m_contactBook.SetPickKey([this] { return PickContactKey(m_deps.pages, m_deps.dialogs, this); });
-    m_contactBook.SetNickPresent([this](const std::string& nick) { return m_chat.IRC().Users.FindNick(nick) >= 0; });
+    m_contactBook.SetContactPresent([this](const std::string& nick, const std::string& userId) {
+        return IsContactInChannel(nick, userId);
+    });
     m_contactBook.SetRebuildTree([this] { m_tree.RebuildTree(true); });
     m_messaging.SetAddContact([this](const std::string& key) { return m_contactBook.AddContact(key); });
     m_messaging.SetIrcDisconnected([this] { m_chat.IRCDisconnected(); });
@@ -307,8 +314,14 @@ void Tfrm_Main::WireContacts()
     connect(tb_Add, &QToolButton::clicked, this, [this] { m_contactBook.AddContact(""); });
     TreeView->OnDblClick = [this](TMarkupTreeView&) { m_messaging.MessageSelectedContact(SelectedNodeText()); };
     m_chat.IRC().OnMessage = [this](const TIrcUser& user, const TIrcChannel* channel, const std::string& content) {
-        m_messaging.IRCMessage(user.Nick, channel != nullptr, content);
+        m_messaging.IRCMessage(user.Nick, user.Address, channel != nullptr, content);
     };
+}
+
+bool Tfrm_Main::IsContactInChannel(const std::string& nick, const std::string& userId) const
+{
+    const TIrcUsers::Entry entry = m_chat.IRC().Users.Find(nick);
+    return entry && IsChatUserOf(entry->Address, userId);
 }
 
 std::optional<std::string> Tfrm_Main::SelectedNodeText() const

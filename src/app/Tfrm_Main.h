@@ -158,6 +158,8 @@ private:
     void ActivationRequested();
     void SyncToolbar();
     std::optional<std::string> SelectedNodeText() const;
+    // The contact's nick is in the channel, used by the account the contact is.
+    bool IsContactInChannel(const std::string& nick, const std::string& userId) const;
     TmShortcut StartupShortcut() const;
 
     MainWindowDeps m_deps;

@@ -1,6 +1,7 @@
 #include "chat/ChatSession.h"
 
 #include "chat/IrcError.h"
+#include "chat/IrcLine.h"
 
 #include <charconv>
 #include <chrono>
@@ -43,6 +44,7 @@ void ChatSession::StartChat(const std::string& server, const std::string& port, 
     m_port = port;
     m_password = password;
     m_nick = ChatNick(userName, userId);
+    m_userId = userId;
     try {
         OpenChat();
     } catch (const std::exception&) {
@@ -52,6 +54,7 @@ void ChatSession::StartChat(const std::string& server, const std::string& port, 
 void ChatSession::OpenChat()
 {
     m_irc.Nick = m_nick;
+    m_irc.Username = m_userId;
     m_irc.Host = m_server;
     m_irc.Password = m_password;
     m_irc.Port = PortNumber(m_port);
@@ -148,10 +151,30 @@ void ChatSession::IRCDisconnected()
     RebuildContactsView();
 }
 
-void ChatSession::IRCRaw(const TIrcUser&, const std::string& command, const std::string&, bool&)
+void ChatSession::IRCRaw(const TIrcUser&, const std::string& command, const std::string& content, bool&)
 {
-    if (command == "366" && !ShuttingDown())
+    if (command == "366") {
+        if (ShuttingDown())
+            return;
+        const std::vector<std::string> params = ParseIrcLine(command + " " + content).Params;
+        if (params.size() >= 2 && IrcEqual(params[1], Channel)) {
+            try {
+                m_irc.SendLine(std::string("WHO ") + Channel);
+            } catch (const IrcError&) {
+                // A dead link shows at the next check; the members simply stay unconfirmed.
+            }
+        }
         RebuildContactsView();
+    } else if (command == "352") {
+        // me channel user host server nick flags :hops real-name
+        const std::vector<std::string> params = ParseIrcLine(command + " " + content).Params;
+        if (params.size() >= 6 && IrcEqual(params[1], Channel)) {
+            if (const TIrcUsers::Entry entry = m_irc.Users.Find(params[5]))
+                entry->Address = params[2] + "@" + params[3];
+        }
+    } else if (command == "315" && !ShuttingDown()) {
+        RebuildContactsView();
+    }
 }
 
 void ChatSession::RebuildContactsView()

@@ -10,6 +10,10 @@
 //
 // It owns the connection and handles its OnConnected, OnError, OnDisconnected and OnRaw events;
 // the window sets the presence (OnJoin, OnPart, OnQuit) and message (OnMessage) handlers on IRC().
+//
+// The client registers with its account id as USER name, which the chat server checks against the
+// chat token (the log-in answer's IRCPassword). Members already in the channel when it joins come
+// in the names reply as bare nicks, so it asks WHO for their user fields (ChatIdentity.h).
 class ChatSession
 {
 public:
@@ -33,6 +37,7 @@ public:
     explicit ChatSession(Hooks hooks);
 
     TIrcClient& IRC() { return m_irc; }
+    const TIrcClient& IRC() const { return m_irc; }
 
     // Nick of a user: user name + "_" + id.
     static std::string ChatNick(const std::string& userName, const std::string& userId);
@@ -70,4 +75,5 @@ private:
     std::string m_port;
     std::string m_password;
     std::string m_nick;
+    std::string m_userId;
 };

@@ -1,5 +1,6 @@
 #include "contacts/InstantMessaging.h"
 
+#include "chat/ChatIdentity.h"
 #include "chat/IrcError.h"
 #include "chat/TIrcClient.h"
 #include "contacts/ConversationLines.h"
@@ -108,11 +109,15 @@ void InstantMessaging::Send(Tfrm_IM& window)
     window.ScrollToEnd();
 }
 
-void InstantMessaging::IRCMessage(const std::string& senderNick, bool channelMessage, const std::string& content)
+void InstantMessaging::IRCMessage(const std::string& senderNick, const std::string& senderAddress,
+                                  bool channelMessage, const std::string& content)
 {
     // The question below is modal: chat lines keep arriving while it is open, and none of them
     // may open a second question.
     if (channelMessage || m_promptOpen)
+        return;
+    // Someone using another's nick would be shown, answered and added as that contact.
+    if (!IsChatUserOf(senderAddress, SplitNick(senderNick).UserId))
         return;
     int k = ContactOfSender(senderNick);
     if (k < 0) {

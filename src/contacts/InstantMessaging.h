@@ -47,8 +47,11 @@ public:
     void OpenConversation(const std::optional<std::string>& selectedNodeText);
     // The tree's double click: opens an on-line contact's window, tells about an off-line one.
     void MessageSelectedContact(const std::optional<std::string>& selectedNodeText);
-    // The chat connection's OnMessage; channelMessage is false for a private message.
-    void IRCMessage(const std::string& senderNick, bool channelMessage, const std::string& content);
+    // The chat connection's OnMessage; senderAddress is the sender's user@host, channelMessage
+    // false for a private message. A sender whose nick names another account than the one the
+    // chat server vouches for (ChatIdentity.h) is not heard.
+    void IRCMessage(const std::string& senderNick, const std::string& senderAddress, bool channelMessage,
+                    const std::string& content);
     // The window's Send: adds the own lines and sends the input to the contact.
     void Send(Tfrm_IM& window);
 

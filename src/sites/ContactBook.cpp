@@ -52,7 +52,7 @@ int ContactBook::AddContact(const std::string& key)
         m_contactList.push_back(std::move(contact));
         index = static_cast<int>(m_contactList.size()) - 1;
     }
-    if (m_nickPresent && m_nickPresent(chosen))
+    if (m_contactPresent && m_contactPresent(chosen, parts.UserId))
         m_contactList[static_cast<size_t>(index)].Online = true;
     RebuildTree();
     return index;

@@ -1,4 +1,5 @@
 #pragma once
+#include "sites/ContactPresent.h"
 #include "sites/TContacts.h"
 
 #include <functional>
@@ -16,13 +17,11 @@ class ContactBook
 public:
     // Runs the search dialog modally; its chosen key, or empty when the user cancelled.
     using PickKey = std::function<std::string()>;
-    // Whether the chat channel holds a nick, compared without regard to case.
-    using NickPresent = std::function<bool(const std::string& nick)>;
 
     ContactBook(SettingsValues& settings, std::vector<TContacts>& contactList, Dialogs& dialogs);
 
     void SetPickKey(PickKey pickKey) { m_pickKey = std::move(pickKey); }
-    void SetNickPresent(NickPresent nickPresent) { m_nickPresent = std::move(nickPresent); }
+    void SetContactPresent(ContactPresent contactPresent) { m_contactPresent = std::move(contactPresent); }
     // Rebuilds the main tree keeping its expansion.
     void SetRebuildTree(std::function<void()> rebuildTree) { m_rebuildTree = std::move(rebuildTree); }
 
@@ -42,7 +41,7 @@ private:
     std::vector<TContacts>& m_contactList;
     Dialogs& m_dialogs;
     PickKey m_pickKey;
-    NickPresent m_nickPresent;
+    ContactPresent m_contactPresent;
     std::function<void()> m_rebuildTree;
 };
 

@@ -11,9 +11,9 @@ SiteTree::SiteTree(const std::vector<TSite>& sites, std::vector<TContacts>& cont
 void SiteTree::RebuildTree(bool keepExpansion)
 {
     const std::vector<bool> oldExpanded = keepExpansion ? m_tree.ExpansionStates() : std::vector<bool>();
-    if (m_nickPresent) {
+    if (m_contactPresent) {
         for (TContacts& contact : m_contactList)
-            contact.Online = m_nickPresent(ContactNick(contact));
+            contact.Online = m_contactPresent(ContactNick(contact), contact.UserId);
     }
     std::vector<TreeNodeValue> nodes = m_sitesView ? ComposeSitesView(m_sites) : ComposeContactsView(m_contactList);
     if (keepExpansion)

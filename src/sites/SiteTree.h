@@ -1,4 +1,5 @@
 #pragma once
+#include "sites/ContactPresent.h"
 #include "sites/TContacts.h"
 #include "sites/TSite.h"
 
@@ -12,13 +13,11 @@ class TreeTarget;
 class SiteTree
 {
 public:
-    // Whether the chat channel holds a nick, compared without regard to case.
-    using NickPresent = std::function<bool(const std::string& nick)>;
 
     SiteTree(const std::vector<TSite>& sites, std::vector<TContacts>& contactList, TreeTarget& tree);
 
     // Without a presence source the contacts' Online flags are left as they are.
-    void SetNickPresent(NickPresent nickPresent) { m_nickPresent = std::move(nickPresent); }
+    void SetContactPresent(ContactPresent contactPresent) { m_contactPresent = std::move(contactPresent); }
 
     // Refreshes every contact's Online (deleted ones included), then rebuilds the shown view;
     // with keepExpansion the old tree's expansion carries over by node position.
@@ -34,6 +33,6 @@ private:
     const std::vector<TSite>& m_sites;
     std::vector<TContacts>& m_contactList;
     TreeTarget& m_tree;
-    NickPresent m_nickPresent;
+    ContactPresent m_contactPresent;
     bool m_sitesView = true;
 };

@@ -103,10 +103,15 @@ struct BuddyAlerts : MainWindowFixture
         irc().ConnectToSink([](const std::string&) {});
     }
     TIrcClient& irc() { return window.Chat().IRC(); }
+    // A member as the chat server shows it: the account id of its nick as user field.
+    static std::string Prefix(const std::string& nick)
+    {
+        return ":" + nick + "!" + nick.substr(nick.rfind('_') + 1) + "@h";
+    }
     void Rejoin(const std::string& nick)
     {
-        irc().DispatchLine(":" + nick + "!~u@h PART #daubmate");
-        irc().DispatchLine(":" + nick + "!~u@h JOIN :#daubmate");
+        irc().DispatchLine(Prefix(nick) + " PART #daubmate");
+        irc().DispatchLine(Prefix(nick) + " JOIN :#daubmate");
     }
     // The buddy popups shown one after another, each closed by the user; whether the tray was
     // blinking before the first.
@@ -136,7 +141,10 @@ TEST_F(BuddyAlerts, OnePerJoinNoneFromTheNamesReplyNoneWhenSwitchedOff)
     EXPECT_EQ(CloseBuddyPopups(), 0) << "a contact already there when we join";
     EXPECT_FALSE(blinked);
 
-    irc().DispatchLine(":bob_7!~u@h JOIN :#daubmate");
+    irc().DispatchLine(":bob_7!9@h JOIN :#daubmate");
+    irc().DispatchLine(":bob_7!~7@h PART #daubmate");
+    EXPECT_EQ(CloseBuddyPopups(), 0) << "someone else under bob's nick, or bob unchecked by the server";
+    irc().DispatchLine(Prefix("bob_7") + " JOIN :#daubmate");
     EXPECT_EQ(CloseBuddyPopups(), 1);
     EXPECT_TRUE(blinked);
     Rejoin("bob_7");

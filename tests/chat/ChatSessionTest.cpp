@@ -19,11 +19,12 @@ protected:
                      [this](int ms) { m_waits.push_back(ms); }})
     {}
 
-    // The USER line names the server of the last welcome, or the local address before any.
+    // The USER line carries the account id (which the chat server checks against the password,
+    // the chat token) and names the server of the last welcome, or the local address before any.
     std::string Registration(const std::string& password, const std::string& serverName = "") const
     {
         const std::string local = TIrcClient::LocalAddress();
-        return (password.empty() ? "" : "PASS " + password + "\r\n\r\n") + "NICK player7_1234\r\n\r\nUSER username " +
+        return (password.empty() ? "" : "PASS " + password + "\r\n\r\n") + "NICK player7_1234\r\n\r\nUSER 1234 " +
                local + " " + (serverName.empty() ? local : serverName) + " :Real name\r\n\r\n";
     }
 
@@ -65,7 +66,8 @@ protected:
                     ":srv 353 player7_1234 = #daubmate :@player7_1234 kim_88\r\n"
                     ":srv 366 player7_1234 #daubmate :End of NAMES list\r\n");
         ASSERT_TRUE(SpinUntil([&] { return m_session.IRC().Users.FindNick("kim_88") >= 0 && m_rebuilds > 0; }));
-        ASSERT_TRUE(WaitReceived("MODE #daubmate \r\n\r\n"));
+        // The names reply has bare nicks: WHO asks for the members' user fields.
+        ASSERT_TRUE(WaitReceived("MODE #daubmate \r\n\r\nWHO #daubmate\r\n\r\n"));
         m_peer.ClearReceived();
         m_rebuilds = 0;
     }
@@ -77,6 +79,23 @@ protected:
     std::vector<int> m_waits;
     ChatSession m_session;
 };
+
+TEST_F(ChatSessionTest, WhoRepliesGiveTheMembersTheirAccountsThenTheViewIsRebuilt)
+{
+    Start();
+    JoinWithMember();
+    EXPECT_EQ(m_session.IRC().Users.Find("kim_88")->Address, "");
+    m_peer.Send(":srv 352 player7_1234 #daubmate 88 kims.host srv kim_88 H :0 Real name\r\n"
+                ":srv 352 player7_1234 #other 99 else.host srv kim_88 H :0 Real name\r\n"
+                ":srv 352 player7_1234 #daubmate 5 gone.host srv nobody_5 H :0 Real name\r\n"
+                ":srv 352 player7_1234 #daubmate short\r\n");
+    ASSERT_TRUE(SpinUntil([&] { return m_session.IRC().Users.Find("kim_88")->Address != ""; }));
+    EXPECT_EQ(m_session.IRC().Users.Find("kim_88")->Address, "88@kims.host") << "only the common channel's reply";
+    EXPECT_EQ(m_session.IRC().Users.FindNick("nobody_5"), -1) << "who is no member is not added";
+    EXPECT_EQ(m_rebuilds, 0);
+    m_peer.Send(":srv 315 player7_1234 #daubmate :End of WHO list\r\n");
+    ASSERT_TRUE(SpinUntil([&] { return m_rebuilds == 1; }));
+}
 
 TEST_F(ChatSessionTest, StartChatRegistersTheNickAndJoinsTheChannelOnceWelcomed)
 {
@@ -129,11 +148,12 @@ TEST_F(ChatSessionTest, EndOfNamesRebuildsOnlyTheShownContactsView)
         bool contactsShown;
         bool shuttingDown;
         int rebuilds;
+        std::string sent;
     };
     const Row rows[] = {
-        {"contacts view shown", true, false, 1},
-        {"sites view shown", false, false, 0},
-        {"shutting down", true, true, 0},
+        {"contacts view shown", true, false, 1, "WHO #daubmate\r\n\r\n"},
+        {"sites view shown", false, false, 0, "WHO #daubmate\r\n\r\n"},
+        {"shutting down", true, true, 0, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -141,7 +161,7 @@ TEST_F(ChatSessionTest, EndOfNamesRebuildsOnlyTheShownContactsView)
         m_shuttingDown = row.shuttingDown;
         m_rebuilds = 0;
         m_peer.Send(":srv 366 player7_1234 #daubmate :End of NAMES list\r\nPING :mark\r\n");
-        ASSERT_TRUE(WaitReceived("PONG :mark\r\n\r\n"));
+        ASSERT_TRUE(WaitReceived(row.sent + "PONG :mark\r\n\r\n"));
         m_peer.ClearReceived();
         EXPECT_EQ(m_rebuilds, row.rebuilds);
     }

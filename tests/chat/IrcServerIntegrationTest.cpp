@@ -1,9 +1,15 @@
 // Chat sessions against real IRC servers started by the test: ngircd, and InspIRCd, which takes
 // no command before it has welcomed the client.
+#include "chat/ChatIdentity.h"
 #include "chat/ChatSession.h"
 #include "chat/IrcServerProcess.h"
 #include "chat/ScriptedIrcPeer.h"
+#include "service/LoginAnswer.h"
+#include "service/ServicePages.h"
+#include "support/ServerProcess.h"
+#include "support/TempDir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -43,9 +49,17 @@ struct Client
 
     void Start(const IrcServerProcess& server, const std::string& password)
     {
-        const size_t cut = Nick.rfind('_');
-        Session.StartChat("127.0.0.1", std::to_string(server.Port()), password, Nick.substr(0, cut),
-                          Nick.substr(cut + 1));
+        Session.StartChat("127.0.0.1", std::to_string(server.Port()), password, Nick.substr(0, Nick.rfind('_')), Id());
+    }
+    // With the password the server expects from this account.
+    void Start(const IrcServerProcess& server) { Start(server, server.PasswordFor(Id())); }
+
+    std::string Id() const { return Nick.substr(Nick.rfind('_') + 1); }
+    // The address the client knows for a member of the channel; empty when it knows none.
+    std::string AddressOf(const std::string& nick)
+    {
+        const TIrcUsers::Entry entry = Session.IRC().Users.Find(nick);
+        return entry ? entry->Address : std::string();
     }
 
     bool Sees(const std::string& nick) { return Session.IRC().Users.FindNick(nick) >= 0; }
@@ -84,13 +98,13 @@ TEST_P(IrcServerTest, TwoClientsMeetInTheChannelAndTalkPrivately)
 {
     Client alice("alice_1");
     Client bob("bob_2");
-    alice.Start(m_server, m_server.Password());
+    alice.Start(m_server);
     ASSERT_TRUE(SpinUntil([&] { return alice.Got("366"); }));
     EXPECT_GE(alice.Rebuilds, 1);
     EXPECT_EQ(alice.Session.IRC().Users.At(alice.Session.IRC().Users.FindNick("alice_1")).RefCount, 2)
         << "own reference plus the channel's";
 
-    bob.Start(m_server, m_server.Password());
+    bob.Start(m_server);
     ASSERT_TRUE(SpinUntil([&] { return bob.Got("366") && alice.Sees("bob_2"); }));
     EXPECT_TRUE(bob.Sees("alice_1")) << "the names reply lists who was there first";
 
@@ -132,9 +146,9 @@ TEST_P(IrcServerTest, SameNickTwiceQuitsTheSecondClient)
 {
     Client first("dave_4");
     Client second("dave_4");
-    first.Start(m_server, m_server.Password());
+    first.Start(m_server);
     ASSERT_TRUE(SpinUntil([&] { return first.Got("366"); }));
-    second.Start(m_server, m_server.Password());
+    second.Start(m_server);
     ASSERT_TRUE(SpinUntil([&] { return second.Got("433"); }));
     ASSERT_TRUE(SpinUntil([&] { return second.Session.ChatServerStatus() == "Disconnected"; }));
     EXPECT_EQ(second.Session.IRC().Users.Count(), 0);
@@ -147,8 +161,8 @@ TEST_P(IrcServerTest, ServerStoppedMidSessionEndsDisconnectedWithNobodyOnline)
 {
     Client erin("erin_5");
     Client frank("frank_6");
-    erin.Start(m_server, m_server.Password());
-    frank.Start(m_server, m_server.Password());
+    erin.Start(m_server);
+    frank.Start(m_server);
     ASSERT_TRUE(SpinUntil([&] { return erin.Sees("frank_6") && frank.Sees("erin_5"); }));
     m_server.Stop();
     ASSERT_TRUE(SpinUntil([&] { return erin.Session.ChatServerStatus() == "Disconnected"; }));
@@ -162,5 +176,59 @@ TEST_P(IrcServerTest, ServerStoppedMidSessionEndsDisconnectedWithNobodyOnline)
 INSTANTIATE_TEST_SUITE_P(Servers, IrcServerTest,
                          ::testing::Values(IrcServerProcess::Kind::Ngircd, IrcServerProcess::Kind::Inspircd),
                          [](const auto& server) { return std::string(IrcServerProcess::Name(server.param)); });
+
+// With PAM, ngircd lets a client register only as the account its chat token was made for, and
+// shows that account's id as the user field without "~"; nicks stay free for anyone to take.
+TEST(ChatIdentities, TheChatServerVouchesForTheAccountIdOnly)
+{
+    const std::string key = "key-" + IrcServerProcess::RandomPassword();
+    IrcServerProcess server(IrcServerProcess::TokenKey{key});
+    if (!server.Unavailable().empty())
+        GTEST_SKIP() << "PAM cannot be set up here: " << server.Unavailable();
+    ASSERT_TRUE(server.Ready()) << server.Log();
+
+    // The owner: the chat token comes from the service's log-in answer.
+    TempDir dir;
+    std::ofstream(dir.File("key")) << key << "\n";
+    ServerProcess service(DaubmateServerProgram(), {"--chat-token-key-file", dir.File("key")});
+    ASSERT_TRUE(service.Started()) << service.Error();
+    const auto login =
+        ReadLoginAnswer(ServicePages::ForHost(service.Host()).Login("bingofan", "daub2026", "1.0.0.1", "noMAC"));
+    ASSERT_TRUE(login && login->Id == "2");
+    Client bob("bingofan_2");
+    bob.Start(server, login->IRCPassword);
+    ASSERT_TRUE(SpinUntil([&] { return bob.Got("366"); })) << server.Log();
+
+    // Bob's account id with someone else's token, a forged one or none: refused.
+    for (const std::string& password : {server.PasswordFor("7"), std::string("forged-token"), std::string()}) {
+        SCOPED_TRACE(password);
+        Client impostor("bobby_2");
+        impostor.Start(server, password);
+        ASSERT_TRUE(SpinUntil([&] { return impostor.Session.ChatServerStatus() == "Disconnected"; }));
+        EXPECT_FALSE(impostor.Got("001"));
+    }
+
+    // A member who was there first is confirmed by the WHO after the names reply.
+    Client alice("alice_1");
+    alice.Start(server);
+    ASSERT_TRUE(SpinUntil([&] { return alice.Got("315"); }));
+    EXPECT_TRUE(IsChatUserOf(alice.AddressOf("bingofan_2"), "2")) << alice.AddressOf("bingofan_2");
+    EXPECT_GE(alice.Rebuilds, 2) << "the view is rebuilt once the members are confirmed";
+
+    // Account 7 may take kim's free nick, but everyone sees account 7 behind it.
+    TIrcClient mallory;
+    mallory.Nick = "kim_88";
+    mallory.Username = "7";
+    mallory.Password = server.PasswordFor("7");
+    mallory.Host = "127.0.0.1";
+    mallory.Port = server.Port();
+    mallory.Connect();
+    ASSERT_TRUE(SpinUntil([&] { return mallory.GetState() == TIrcClient::State::Connected; }));
+    mallory.JoinChannel("#daubmate", "");
+    ASSERT_TRUE(SpinUntil([&] { return alice.Sees("kim_88"); }));
+    EXPECT_TRUE(IsChatUserOf(alice.AddressOf("kim_88"), "7")) << alice.AddressOf("kim_88");
+    EXPECT_FALSE(IsChatUserOf(alice.AddressOf("kim_88"), "88"));
+    mallory.Disconnect(true);
+}
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "chat/IrcServerProcess.h"
 
 #include "chat/ScriptedIrcPeer.h"
+#include "server/ChatToken.h"
 #include "support/RawTcpServer.h"
 #include "support/StopProcess.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <fstream>
 #include <netinet/in.h>
 #include <random>
@@ -35,10 +37,39 @@ IrcServerProcess::IrcServerProcess(Kind kind, std::string password) : m_password
         StartNgircd();
     else
         StartInspircd();
+    WaitUntilReady();
+}
+
+IrcServerProcess::IrcServerProcess(TokenKey key) : m_tokenKey(std::move(key.key))
+{
+    m_port = UnusedLoopbackPort();
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    const std::string keyFile = m_dir.File("chat-token-key");
+    std::ofstream(keyFile) << m_tokenKey << "\n";
+    m_process.start("bash", {QString::fromStdString(std::string(DAUBMATE_SOURCE_DIR) + "/scripts/start-ngircd.sh"),
+                             "--chat-auth", DAUBMATE_BIN_DIR "/daubmate-server", QString::fromStdString(keyFile),
+                             QString::fromStdString(m_dir.File("conf")), QString::number(m_port)});
+    WaitUntilReady();
+    // The script ends with 3 when it may not write the PAM service file.
+    if (!m_ready && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 3)
+        m_unavailable = Log();
+}
+
+void IrcServerProcess::WaitUntilReady()
+{
     if (!m_process.waitForStarted(10000))
         return;
     m_ready = SpinUntil([&] { return m_process.state() != QProcess::Running || Accepts(m_port); }, 20000) &&
               m_process.state() == QProcess::Running;
+}
+
+std::string IrcServerProcess::PasswordFor(const std::string& userId) const
+{
+    if (m_tokenKey.empty())
+        return m_password;
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return MakeChatToken(m_tokenKey, std::stoll(userId), now + 3600);
 }
 
 void IrcServerProcess::StartNgircd()

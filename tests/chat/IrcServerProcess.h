@@ -16,7 +16,17 @@ public:
         Inspircd,
     };
 
+    // One chat password for everyone; identities unchecked.
     IrcServerProcess(Kind kind, std::string password);
+
+    // ngircd checking chat identities through PAM: each client registers with its account id as
+    // USER name and a chat token signed with key as password (PasswordFor). Setting PAM up needs
+    // root or password-less sudo; without them Unavailable() says why.
+    struct TokenKey
+    {
+        std::string key;
+    };
+    explicit IrcServerProcess(TokenKey key);
     ~IrcServerProcess();
     IrcServerProcess(const IrcServerProcess&) = delete;
     IrcServerProcess& operator=(const IrcServerProcess&) = delete;
@@ -26,8 +36,11 @@ public:
 
     // True once the server accepts connections.
     bool Ready() const { return m_ready; }
+    // Why identities cannot be checked on this machine; empty when they can.
+    const std::string& Unavailable() const { return m_unavailable; }
     uint16_t Port() const { return m_port; }
-    const std::string& Password() const { return m_password; }
+    // The password a client of account userId registers with: the shared one or a chat token.
+    std::string PasswordFor(const std::string& userId) const;
     // A fresh password of letters and digits for one test's server.
     static std::string RandomPassword();
     std::string Log();
@@ -36,9 +49,12 @@ public:
 private:
     void StartNgircd();
     void StartInspircd();
+    void WaitUntilReady();
 
     TempDir m_dir;
     std::string m_password;
+    std::string m_tokenKey;
+    std::string m_unavailable;
     uint16_t m_port = 0;
     bool m_ready = false;
     QProcess m_process;

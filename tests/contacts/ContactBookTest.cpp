@@ -14,7 +14,9 @@ struct ContactBookFixture : ::testing::Test
     ContactBookFixture()
     {
         book.SetRebuildTree([this] { ++rebuilds; });
-        book.SetNickPresent([this](const std::string& nick) { return nick == presentNick; });
+        book.SetContactPresent([this](const std::string& nick, const std::string& userId) {
+            return nick == presentNick && userId == presentId;
+        });
     }
 
     void Load(const std::string& contacts)
@@ -29,6 +31,7 @@ struct ContactBookFixture : ::testing::Test
     ScriptedDialogs dialogs;
     ContactBook book{settings, contactList, dialogs};
     std::string presentNick;
+    std::string presentId;
     int rebuilds = 0;
 };
 
@@ -72,6 +75,7 @@ TEST_F(ContactBookFixture, AddWithoutKeyUsesTheSearchDialogAndMarksPresentNicks)
     std::string picked = "Bob_7";
     book.SetPickKey([&] { return picked; });
     presentNick = "Bob_7";
+    presentId = "7";
     EXPECT_EQ(book.AddContact(""), 0);
     EXPECT_TRUE(contactList[0].Online);
     EXPECT_EQ(settings.values["Contacts"], "Bob_7;");

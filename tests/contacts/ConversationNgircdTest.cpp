@@ -29,7 +29,7 @@ struct Client
         TIrcClient& irc = Session.IRC();
         irc.OnMessage = [this](const TIrcUser& user, const TIrcChannel* channel, const std::string& text) {
             Received.push_back(user.Nick + ": " + text);
-            Messaging.IRCMessage(user.Nick, channel != nullptr, text);
+            Messaging.IRCMessage(user.Nick, user.Address, channel != nullptr, text);
         };
         Messaging.SetUserName([this] { return UserName; });
         Messaging.SetIrcDisconnected([this] { Session.IRCDisconnected(); });
@@ -37,7 +37,7 @@ struct Client
 
     void Start(const IrcServerProcess& server)
     {
-        Session.StartChat("127.0.0.1", std::to_string(server.Port()), server.Password(), UserName, UserId);
+        Session.StartChat("127.0.0.1", std::to_string(server.Port()), server.PasswordFor(UserId), UserName, UserId);
     }
 
     bool InChannel() { return Session.IRC().Users.FindNick(UserName + "_" + UserId) >= 0; }
@@ -54,7 +54,10 @@ struct Client
 
 TEST(ConversationNgircd, ContactsTalkAndAStrangerIsRefused)
 {
-    IrcServerProcess server(IrcServerProcess::Kind::Ngircd, IrcServerProcess::RandomPassword());
+    // Messages count only from senders the chat server vouches for: it has to check identities.
+    IrcServerProcess server(IrcServerProcess::TokenKey{"key-" + IrcServerProcess::RandomPassword()});
+    if (!server.Unavailable().empty())
+        GTEST_SKIP() << "PAM cannot be set up here: " << server.Unavailable();
     ASSERT_TRUE(server.Ready()) << server.Log();
     Client alice("alice", "1", {{"2", "bob", true, false, nullptr}});
     Client bob("bob", "2", {{"1", "alice", true, false, nullptr}});

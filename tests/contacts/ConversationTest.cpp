@@ -94,18 +94,24 @@ struct Messaging : ::testing::Test
     int disconnects = 0;
 };
 
+// The address the chat server shows for the user of a nick's account: its id as user field.
+std::string Vouched(const std::string& nick)
+{
+    return nick.substr(nick.rfind('_') + 1) + "@host";
+}
+
 const std::string Notice = ConversationLines::SecurityNotice();
 const std::string KimHeader = ConversationLines::Header("kim", "T");
 const std::string MyHeader = ConversationLines::Header("me", "T");
 
 TEST_F(Messaging, ReceivedMessagesOpenTheWindowOnceAndAddTwoLinesEach)
 {
-    im.IRCMessage("kim_88", false, "hello <b>you</b>");
+    im.IRCMessage("kim_88", Vouched("kim_88"), false, "hello <b>you</b>");
     Tfrm_IM* window = contacts[0].Conversation;
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "kim - Conversation");
-    im.IRCMessage("KIM_88", false, "again");
+    im.IRCMessage("KIM_88", Vouched("KIM_88"), false, "again");
     EXPECT_EQ(contacts[0].Conversation, window);
     EXPECT_EQ(LinesOf(0), (Lines{Notice, KimHeader, ConversationLines::Body(ImGreen, "hello <b>you</b>"), KimHeader,
                                  ConversationLines::Body(ImGreen, "again")}));
@@ -113,7 +119,7 @@ TEST_F(Messaging, ReceivedMessagesOpenTheWindowOnceAndAddTwoLinesEach)
     // Closing hides; the next message brings the whole conversation back.
     window->close();
     EXPECT_FALSE(window->isVisible());
-    im.IRCMessage("kim_88", false, "third");
+    im.IRCMessage("kim_88", Vouched("kim_88"), false, "third");
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(LinesOf(0).size(), 7u);
     EXPECT_TRUE(dialogs.Texts().empty());
@@ -126,7 +132,7 @@ TEST_F(Messaging, PicturesComeOnlyFromTheUserDataFolder)
     ASSERT_TRUE(smile.save(QString::fromStdString(pictures.File("smile.bmp")), "BMP"));
     TempDir elsewhere;
     ASSERT_TRUE(smile.save(QString::fromStdString(elsewhere.File("smile.bmp")), "BMP"));
-    im.IRCMessage("kim_88", false, "<img src=\"file://smile.bmp\">");
+    im.IRCMessage("kim_88", Vouched("kim_88"), false, "<img src=\"file://smile.bmp\">");
     ASSERT_NE(contacts[0].Conversation, nullptr);
     QtPictureCache& cache = contacts[0].Conversation->msgBox->Pictures();
     EXPECT_NE(cache.Find("file://smile.bmp"), nullptr);
@@ -135,15 +141,22 @@ TEST_F(Messaging, PicturesComeOnlyFromTheUserDataFolder)
 
 TEST_F(Messaging, DroppedMessages)
 {
-    im.IRCMessage("kim_88", true, "in the channel");
+    im.IRCMessage("kim_88", Vouched("kim_88"), true, "in the channel");
     EXPECT_EQ(contacts[0].Conversation, nullptr);
     contacts[0].Deleted = false;
-    // A nick without id never matches a stored key without one.
+    // A nick without id is nobody's account, not even a stored key without one.
     contacts.push_back({"-1", "broken", false, false, nullptr});
-    dialogs.QueueAnswer(false);
-    im.IRCMessage("broken", false, "hi");
+    im.IRCMessage("broken", "-1@host", false, "hi");
     EXPECT_EQ(contacts[2].Conversation, nullptr);
-    EXPECT_EQ(dialogs.Texts().size(), 1u);
+    // Someone under kim's nick is not kim: not shown, not asked about, not answered.
+    OpenSink();
+    for (const std::string address : {"99@host", "~88@host", "88", ""}) {
+        SCOPED_TRACE(address);
+        im.IRCMessage("kim_88", address, false, "I am kim, honest");
+        EXPECT_EQ(contacts[0].Conversation, nullptr);
+    }
+    EXPECT_TRUE(dialogs.Texts().empty());
+    EXPECT_TRUE(Privmsgs().empty());
 }
 
 TEST_F(Messaging, StrangerQuestionAnswers)
@@ -153,8 +166,8 @@ TEST_F(Messaging, StrangerQuestionAnswers)
     OpenSink();
     // No: one automatic reply, then silence for the rest of the run.
     dialogs.QueueAnswer(false);
-    im.IRCMessage("bob_7", false, "hi");
-    im.IRCMessage("BOB_7", false, "hi again");
+    im.IRCMessage("bob_7", Vouched("bob_7"), false, "hi");
+    im.IRCMessage("BOB_7", Vouched("BOB_7"), false, "hi again");
     EXPECT_EQ(dialogs.Texts(), Lines{question});
     EXPECT_EQ(Privmsgs(), Lines{"PRIVMSG bob_7 :I am unable to accept your message at this time."});
     EXPECT_EQ(im.IgnoreList(), "bob_7;");
@@ -162,7 +175,7 @@ TEST_F(Messaging, StrangerQuestionAnswers)
 
     // A refused nick does not silence a nick it is part of.
     dialogs.QueueAnswer(true);
-    im.IRCMessage("ob_7", false, "hey");
+    im.IRCMessage("ob_7", Vouched("ob_7"), false, "hey");
     EXPECT_EQ(added, Lines{"ob_7"});
     ASSERT_NE(contacts[2].Conversation, nullptr);
     EXPECT_EQ(LinesOf(2).back(), ConversationLines::Body(ImGreen, "hey"));
@@ -174,10 +187,10 @@ TEST_F(Messaging, MessagesWhileTheQuestionIsOpenAreDropped)
     dialogs.QueueAnswer(true);
     dialogs.OnShow = [this](const ScriptedDialogs::Shown&) {
         EXPECT_TRUE(im.PromptOpen());
-        im.IRCMessage("kim_88", false, "lost");
-        im.IRCMessage("sam_9", false, "lost too");
+        im.IRCMessage("kim_88", Vouched("kim_88"), false, "lost");
+        im.IRCMessage("sam_9", Vouched("sam_9"), false, "lost too");
     };
-    im.IRCMessage("bob_7", false, "first");
+    im.IRCMessage("bob_7", Vouched("bob_7"), false, "first");
     EXPECT_EQ(dialogs.Texts().size(), 1u);
     EXPECT_EQ(contacts[0].Conversation, nullptr);
     ASSERT_EQ(added, Lines{"bob_7"});
@@ -193,7 +206,7 @@ TEST_F(Messaging, DeletedContactIsAskedAboutAgain)
         return 0;
     });
     dialogs.QueueAnswer(true);
-    im.IRCMessage("kim_88", false, "back");
+    im.IRCMessage("kim_88", Vouched("kim_88"), false, "back");
     EXPECT_EQ(added, Lines{"kim_88"});
     EXPECT_FALSE(contacts[0].Deleted);
     EXPECT_EQ(LinesOf(0), (Lines{Notice, KimHeader, ConversationLines::Body(ImGreen, "back")}));

@@ -295,7 +295,8 @@ TEST_F(SiteActionsTest, ContextMenuItemsForTheSelectedNode)
 TEST_F(SiteActionsTest, ViewSwitchesAndPresence)
 {
     std::vector<std::string> channel = {"KIM_88"};
-    tree.SetNickPresent([&](const std::string& nick) {
+    tree.SetContactPresent([&](const std::string& nick, const std::string& userId) {
+        EXPECT_EQ(nick.substr(nick.rfind('_') + 1), userId);
         for (const std::string& present : channel) {
             if (present.size() == nick.size() &&
                 std::equal(present.begin(), present.end(), nick.begin(),
