@@ -283,9 +283,8 @@ void Tfrm_Main::WireTree()
         m_deps.dialogs.Error("Daubmate could not save your settings (" + valueName +
                              ").\rYour change is shown but will be lost when Daubmate closes.");
     });
-    m_tree.SetContactPresent([this](const std::string& nick, const std::string& userId) {
-        return IsContactInChannel(nick, userId);
-    });
+    m_tree.SetContactPresent(
+        [this](const std::string& nick, const std::string& userId) { return IsContactInChannel(nick, userId); });
 }
 
 void Tfrm_Main::WireChat()
@@ -304,9 +303,8 @@ void Tfrm_Main::WireChat()
 void Tfrm_Main::WireContacts()
 {
     m_contactBook.SetPickKey([this] { return PickContactKey(m_deps.pages, m_deps.dialogs, this); });
-    m_contactBook.SetContactPresent([this](const std::string& nick, const std::string& userId) {
-        return IsContactInChannel(nick, userId);
-    });
+    m_contactBook.SetContactPresent(
+        [this](const std::string& nick, const std::string& userId) { return IsContactInChannel(nick, userId); });
     m_contactBook.SetRebuildTree([this] { m_tree.RebuildTree(true); });
     m_messaging.SetAddContact([this](const std::string& key) { return m_contactBook.AddContact(key); });
     m_messaging.SetIrcDisconnected([this] { m_chat.IRCDisconnected(); });

@@ -109,8 +109,8 @@ void InstantMessaging::Send(Tfrm_IM& window)
     window.ScrollToEnd();
 }
 
-void InstantMessaging::IRCMessage(const std::string& senderNick, const std::string& senderAddress,
-                                  bool channelMessage, const std::string& content)
+void InstantMessaging::IRCMessage(const std::string& senderNick, const std::string& senderAddress, bool channelMessage,
+                                  const std::string& content)
 {
     // The question below is modal: chat lines keep arriving while it is open, and none of them
     // may open a second question.

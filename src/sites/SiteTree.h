@@ -13,7 +13,6 @@ class TreeTarget;
 class SiteTree
 {
 public:
-
     SiteTree(const std::vector<TSite>& sites, std::vector<TContacts>& contactList, TreeTarget& tree);
 
     // Without a presence source the contacts' Online flags are left as they are.
