@@ -45,7 +45,7 @@ std::optional<AlertEntry> ReadAlert(pugi::xml_node item, std::string sponsorId)
 AlertList ReadAlertList(const std::string& answer, const std::function<bool(const std::string&)>& isKnownSite)
 {
     AlertList list;
-    list.Complete = AnswerXml::ReadItems(answer, [&](pugi::xml_node item) {
+    list.Complete = AnswerXml::ReadItems(answer, MaxAlerts, [&](pugi::xml_node item) {
         std::optional<std::string> sponsorId = AnswerXml::ChildText(item, "sponsor_id");
         if (!sponsorId)
             return false;

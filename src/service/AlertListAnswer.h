@@ -34,6 +34,9 @@ struct AlertList
     bool Complete = false;
 };
 
+// Records beyond this many in one answer are not read (skipped records count too).
+inline constexpr int32_t MaxAlerts = 2000;
+
 // isKnownSite tells whether a "sponsor_id" names a site of the directory; records of other
 // sites are skipped without reading further.
 AlertList ReadAlertList(const std::string& answer, const std::function<bool(const std::string&)>& isKnownSite);

@@ -3,6 +3,7 @@
 #include "platform/Codec1252.h"
 #include "service/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -51,22 +52,33 @@ std::optional<std::string> Attribute(pugi::xml_node element, const char* name)
 }
 
 namespace {
-void AppendText(pugi::xml_node node, std::string& out)
+// All text below element, in document order. Walked without recursion: an answer may nest
+// elements far deeper than the stack would allow.
+void AppendText(pugi::xml_node element, std::string& out)
 {
-    for (pugi::xml_node child : node.children()) {
-        switch (child.type()) {
+    pugi::xml_node node = element.first_child();
+    while (node) {
+        switch (node.type()) {
         case pugi::node_pcdata:
-            out += DecodeEntities(child.value());
+            out += DecodeEntities(node.value());
             break;
         case pugi::node_cdata:
-            out += child.value();
+            out += node.value();
             break;
         case pugi::node_element:
-            AppendText(child, out);
+            if (node.first_child()) {
+                node = node.first_child();
+                continue;
+            }
             break;
         default:
             break;
         }
+        while (node != element && !node.next_sibling())
+            node = node.parent();
+        if (node == element)
+            break;
+        node = node.next_sibling();
     }
 }
 } // namespace
@@ -145,15 +157,16 @@ std::string DecodeEntities(std::string_view text)
     return out;
 }
 
-bool ReadItems(const std::string& answer, const std::function<bool(pugi::xml_node item)>& readItem)
+bool ReadItems(const std::string& answer, int32_t maxItems, const std::function<bool(pugi::xml_node item)>& readItem)
 {
     pugi::xml_document document;
     const pugi::xml_node root = LoadRoot(document, answer);
     const std::optional<int32_t> count = root ? ItemCount(root) : std::nullopt;
     if (!count)
         return false;
+    const int32_t taken = std::min(*count, maxItems);
     pugi::xml_node item = root.first_child();
-    for (int32_t i = 0; i < *count; ++i, item = item.next_sibling())
+    for (int32_t i = 0; i < taken; ++i, item = item.next_sibling())
         if (!item || !readItem(item))
             return false;
     return true;

@@ -29,10 +29,11 @@ std::optional<std::string> ChildText(pugi::xml_node item, const char* name);
 // The "size" attribute of a list's root as an integer; nullopt when missing or not a number.
 std::optional<int32_t> ItemCount(pugi::xml_node root);
 
-// Loads a list answer and hands its first "size" items (the root's child nodes) to readItem in
-// order. True when the list was read whole; false when the answer is not XML, its size is not a
-// number, it holds fewer items, or readItem refused one. Items read before a failure stay read.
-bool ReadItems(const std::string& answer, const std::function<bool(pugi::xml_node item)>& readItem);
+// Loads a list answer and hands its first "size" items (the root's child nodes), but never more
+// than maxItems, to readItem in order. True when those items were read whole; false when the
+// answer is not XML, its size is not a number, it holds fewer items, or readItem refused one.
+// Items read before a failure stay read.
+bool ReadItems(const std::string& answer, int32_t maxItems, const std::function<bool(pugi::xml_node item)>& readItem);
 
 // Replaces the five predefined entities and character references; a referenced character
 // outside Windows-1252 becomes "?", and an unknown or broken reference is kept as written.

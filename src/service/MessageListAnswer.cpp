@@ -22,7 +22,7 @@ std::optional<MessageEntry> ReadMessage(pugi::xml_node item)
 MessageList ReadMessageList(const std::string& answer)
 {
     MessageList list;
-    list.Complete = AnswerXml::ReadItems(answer, [&list](pugi::xml_node item) {
+    list.Complete = AnswerXml::ReadItems(answer, MaxMessages, [&list](pugi::xml_node item) {
         std::optional<MessageEntry> message = ReadMessage(item);
         if (!message)
             return false;

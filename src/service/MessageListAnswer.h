@@ -24,4 +24,7 @@ struct MessageList
     bool Complete = false;
 };
 
+// Messages beyond this many in one answer are not read.
+inline constexpr int32_t MaxMessages = 500;
+
 MessageList ReadMessageList(const std::string& answer);

@@ -6,7 +6,7 @@
 std::optional<std::vector<SiteEntry>> ReadSiteDirectory(const std::string& answer)
 {
     std::vector<SiteEntry> sites;
-    const bool complete = AnswerXml::ReadItems(answer, [&sites](pugi::xml_node item) {
+    const bool complete = AnswerXml::ReadItems(answer, MaxSites, [&sites](pugi::xml_node item) {
         const auto id = AnswerXml::ChildText(item, "ID");
         const auto name = AnswerXml::ChildText(item, "Name");
         const auto siteUrl = AnswerXml::ChildText(item, "SiteURL");

@@ -5,7 +5,7 @@
 UserList ReadUserList(const std::string& answer)
 {
     UserList list;
-    list.Complete = AnswerXml::ReadItems(answer, [&list](pugi::xml_node item) {
+    list.Complete = AnswerXml::ReadItems(answer, MaxUsers, [&list](pugi::xml_node item) {
         auto userName = AnswerXml::ChildText(item, "username");
         auto id = AnswerXml::ChildText(item, "id");
         if (!userName || !id)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,8 @@ struct UserList
     std::vector<UserEntry> Users;
     bool Complete = false;
 };
+
+// Users beyond this many in one answer are not read.
+inline constexpr int32_t MaxUsers = 2000;
 
 UserList ReadUserList(const std::string& answer);

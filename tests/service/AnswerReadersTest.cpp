@@ -209,6 +209,50 @@ TEST(ReadSiteDirectory, KeepsWindows1252BytesAndCdata)
     EXPECT_EQ((*sites)[0].Name, "Caf\xE9 & <b>Bingo</b>");
 }
 
+// Answers built to break the reader: the text of an element nested far deeper than any stack
+// would take, and lists that announce (and hold) more items than the client takes.
+TEST(AnswerReaders, SurviveDeepNestingAndCapLongLists)
+{
+    const int depth = 300000;
+    std::string deep;
+    deep.reserve(depth * 8);
+    for (int i = 0; i < depth; ++i)
+        deep += "<a>";
+    deep += "x";
+    for (int i = 0; i < depth; ++i)
+        deep += "</a>";
+    const std::string nested = "<s size=\"1\"><i><ID>1</ID><Name>" + deep +
+                               "</Name><SiteURL/><RegisterURL/><DescriptionURL/><Position>5</Position>"
+                               "<ImageURL/><Status/></i></s>";
+    const auto sites = ReadSiteDirectory(nested);
+    ASSERT_TRUE(sites);
+    EXPECT_EQ((*sites)[0].Name, "x");
+    EXPECT_TRUE(ReadUserList("<u size=\"1\"><i><username>" + deep + "</username><id>2</id></i></u>").Complete);
+
+    const auto repeat = [](const std::string& item, int count) {
+        std::string items;
+        for (int i = 0; i < count; ++i)
+            items += item;
+        return items;
+    };
+    const std::string huge = "size=\"2147483647\"";
+    const auto directory = ReadSiteDirectory("<s " + huge + ">" + repeat(SiteItem("1"), MaxSites + 3) + "</s>");
+    ASSERT_TRUE(directory) << "the first MaxSites items make the directory";
+    EXPECT_EQ(directory->size(), static_cast<size_t>(MaxSites));
+    const UserList users =
+        ReadUserList("<u " + huge + ">" + repeat("<i><username>u</username><id>1</id></i>", MaxUsers + 3) + "</u>");
+    EXPECT_TRUE(users.Complete);
+    EXPECT_EQ(users.Users.size(), static_cast<size_t>(MaxUsers));
+    const AlertList alerts = ReadAlertList(
+        "<a " + huge + ">" + repeat("<i><sponsor_id>9</sponsor_id></i>", MaxAlerts) + "<i><sponsor_id>1</sponsor_id>" +
+            "<event/><tournament/><jackpot/><deposit/><hotnews/><ttl>1</ttl></i></a>",
+        [](const std::string& id) { return id == "1"; });
+    EXPECT_TRUE(alerts.Complete);
+    EXPECT_TRUE(alerts.Alerts.empty()) << "the record past the cap is not read";
+    // Announced but not there: fails as a whole, as any short list does.
+    EXPECT_FALSE(ReadSiteDirectory("<s " + huge + ">" + SiteItem("1") + "</s>"));
+}
+
 // ---- user list
 
 TEST(ReadUserList, Table)
