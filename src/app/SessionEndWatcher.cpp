@@ -1,5 +1,7 @@
 #include "app/SessionEndWatcher.h"
 
+#include "platform/BlockingWait.h"
+
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -12,6 +14,8 @@ int g_signalPipe[2] = {-1, -1};
 
 void OnTerminateSignal(int)
 {
+    // Seen at once by a service call that waits; the pipe wakes the event loop.
+    BlockingWait::RequestEnd();
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
@@ -19,16 +23,22 @@ void OnTerminateSignal(int)
 
 SessionEndWatcher::SessionEndWatcher(QObject* parent) : QObject(parent)
 {
+    // Either way a waiting service call gives up first; the session then closes once the call
+    // has returned, never from inside it.
+    const auto ending = [this] {
+        BlockingWait::RequestEnd();
+        BlockingWait::RunWhenIdle(this, [this] { emit SessionEnding(); });
+    };
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { emit SessionEnding(); });
+        connect(app, &QGuiApplication::commitDataRequest, this, [ending](QSessionManager&) { ending(); });
 
     if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
     m_notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+    connect(m_notifier, &QSocketNotifier::activated, this, [ending] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-        emit SessionEnding();
+        ending();
     });
     struct sigaction action = {};
     action.sa_handler = OnTerminateSignal;

@@ -6,13 +6,21 @@
 #include <optional>
 #include <string>
 
-// The names of the client's five settings.
+// The names of the client's settings.
 namespace SettingsValue {
 inline constexpr const char* StoredLogin = "Daubmate";
 inline constexpr const char* SitesOrder = "SitesOrder";
 inline constexpr const char* AlertState = "AlertState";
 inline constexpr const char* Contacts = "Contacts";
 inline constexpr const char* ContactsAlert = "ContactsAlert";
+// Written by the client: the highest update control-file serial it has acted on.
+inline constexpr const char* UpdateSerial = "UpdateSerial";
+// Set by hand when needed (NetworkSettings.h): another service address, network deadlines, and
+// certificate authorities trusted besides the system's.
+inline constexpr const char* ServiceHost = "ServiceHost";
+inline constexpr const char* ConnectTimeout = "ConnectTimeout";
+inline constexpr const char* IdleTimeout = "IdleTimeout";
+inline constexpr const char* CaFile = "CAFile";
 } // namespace SettingsValue
 
 // The per-user settings: a handful of text values (Windows-1252 bytes) kept between runs. Each

@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "platform/BlockingWait.h"
+
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -24,8 +26,9 @@ SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), 
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = m_server.nextPendingConnection()) {
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                // Coming forward waits while a service call is under way.
                 if (peer->readAll().startsWith("activate"))
-                    emit ActivationRequested();
+                    BlockingWait::RunWhenIdle(this, [this] { emit ActivationRequested(); });
                 peer->disconnectFromServer();
             });
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);

@@ -1,12 +1,26 @@
 #include "app/StartupSteps.h"
 
 #include "app/VersionInfo.h"
+#include "service/Text.h"
 #include "update/UpdateSettings.h"
 
-std::function<UpdateOutcome(const UpdateFileProgress&)> MakeUpdateStep(std::string controlFileUrl, Dialogs& dialogs)
+#include <charconv>
+
+std::function<UpdateOutcome(const UpdateFileProgress&)> MakeUpdateStep(std::string controlFileUrl, Dialogs& dialogs,
+                                                                       SettingsStore& store, const NetSettings& net)
 {
-    return [url = std::move(controlFileUrl), &dialogs](const UpdateFileProgress& progress) {
+    return [url = std::move(controlFileUrl), &dialogs, &store, net](const UpdateFileProgress& progress) {
         UpdateSettings settings = DefaultUpdateSettings();
+        settings.net = net;
+        settings.readHighestSerial = [&store]() -> int64_t {
+            const std::string text = Trim(store.ReadValue(SettingsValue::UpdateSerial));
+            int64_t serial = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), serial);
+            return error == std::errc() && end == text.data() + text.size() ? serial : 0;
+        };
+        settings.storeHighestSerial = [&store](int64_t serial) {
+            (void)store.WriteValue(SettingsValue::UpdateSerial, std::to_string(serial));
+        };
         // Installed files are compared by the version note our executables carry.
         settings.readFileVersion = [](const std::string& path) -> std::optional<UpdateVersion> {
             const TFileVersion v = ReadFileVersion(path);

@@ -44,5 +44,7 @@ struct StartupSteps
     std::function<void(std::chrono::milliseconds)> Wait;
 };
 
-// The update step for the real update engine with its control file at controlFileUrl.
-std::function<UpdateOutcome(const UpdateFileProgress&)> MakeUpdateStep(std::string controlFileUrl, Dialogs& dialogs);
+// The update step for the real update engine with its control file at controlFileUrl, its
+// requests bounded by net; the highest control-file serial acted on is kept in settings.
+std::function<UpdateOutcome(const UpdateFileProgress&)> MakeUpdateStep(std::string controlFileUrl, Dialogs& dialogs,
+                                                                       SettingsStore& settings, const NetSettings& net);

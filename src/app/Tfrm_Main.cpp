@@ -17,6 +17,7 @@
 #include "markup/TMarkupPopup.h"
 #include "markup/TMarkupTreeView.h"
 #include "pictures/Pictures.h"
+#include "platform/BlockingWait.h"
 #include "platform/Codec1252.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Dialogs.h"
@@ -374,16 +375,19 @@ void Tfrm_Main::BuildTrayIcon()
     m_trayIcon->SetHint("Daubmate");
     TrayPopup = new QMenu(this);
     TrayPopup->setObjectName(QStringLiteral("TrayPopup"));
-    auto item = [this](const char* caption, const char* name) {
+    // The tray's menu, like its clicks, can be used over D-Bus while a service call waits: its
+    // commands wait for the call's end.
+    auto item = [this](const char* caption, const char* name, void (Tfrm_Main::*handler)()) {
         QAction* action = TrayPopup->addAction(QString::fromLatin1(caption));
         action->setObjectName(QString::fromLatin1(name));
-        return action;
+        connect(action, &QAction::triggered, this,
+                [this, handler] { BlockingWait::RunWhenIdle(this, [this, handler] { (this->*handler)(); }); });
     };
-    connect(item("Alert &History", "AlertHistoryPopUp"), &QAction::triggered, this, &Tfrm_Main::AlertHistoryClick);
-    connect(item("&Show/Hide", "Show1"), &QAction::triggered, this, &Tfrm_Main::TrayIconDblClick);
-    connect(item("&Update", "Update2"), &QAction::triggered, this, &Tfrm_Main::UpdateClick);
+    item("Alert &History", "AlertHistoryPopUp", &Tfrm_Main::AlertHistoryClick);
+    item("&Show/Hide", "Show1", &Tfrm_Main::TrayIconDblClick);
+    item("&Update", "Update2", &Tfrm_Main::UpdateClick);
     TrayPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
-    connect(item("E&xit", "Exit2"), &QAction::triggered, this, &Tfrm_Main::Exit2Click);
+    item("E&xit", "Exit2", &Tfrm_Main::Exit2Click);
     m_trayIcon->SetPopupMenu(TrayPopup);
     connect(m_trayIcon, &::TrayIcon::ShowHideRequested, this, &Tfrm_Main::TrayIconDblClick);
 }
@@ -443,7 +447,8 @@ StartupSteps Tfrm_Main::StartupStepsForRun()
 {
     StartupSteps steps;
     steps.ReadStoredLogin = [this] { return TryReadStoredLogin(m_deps.settings); };
-    steps.RunUpdate = MakeUpdateStep(m_deps.pages.UpdateControlFileUrl(), m_deps.dialogs);
+    steps.RunUpdate =
+        MakeUpdateStep(m_deps.pages.UpdateControlFileUrl(), m_deps.dialogs, m_deps.settings, m_deps.pages.Net());
     steps.LoadSites = [this] { return m_directory.ReadDirectory(m_deps.pages.FetchSites()); };
     steps.LoadSitesOrder = [this] { m_directory.LoadSitesOrder(); };
     steps.LoadAlertState = [this] { m_directory.LoadAlertState(); };
@@ -460,7 +465,8 @@ StartupSteps Tfrm_Main::StartupStepsForRun()
                          m_session.UserId);
     };
     steps.DownloadLogos = [this](const StartupLogoProgress& progress) {
-        DownloadLogos(m_directory.Sites, m_deps.pages.AttentionPictureUrl(), m_deps.appFolder, progress);
+        DownloadLogos(m_directory.Sites, m_deps.pages.AttentionPictureUrl(), m_deps.appFolder, progress,
+                      m_deps.pages.Limits(ServicePages::PictureBytes));
         return true;
     };
     steps.FinishStartup = [this] { FinishStartup(); };

@@ -1,5 +1,6 @@
 #include "app/TrayIcon.h"
 
+#include "platform/BlockingWait.h"
 #include "platform/Codec1252.h"
 
 #include <QApplication>
@@ -16,7 +17,11 @@ TrayIcon::TrayIcon(const QIcon& icon, QObject* parent) : QObject(parent), m_icon
 {
     m_icon->setObjectName(QStringLiteral("TrayIcon"));
     connect(&m_cycleTimer, &QTimer::timeout, this, &TrayIcon::Tick);
-    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::HandleActivation);
+    // A StatusNotifierItem host sends clicks over D-Bus rather than as input events: they would
+    // reach the window in the middle of a service call, so they wait for its end like input does.
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        BlockingWait::RunWhenIdle(this, [this, reason] { HandleActivation(reason); });
+    });
 }
 
 void TrayIcon::HandleActivation(QSystemTrayIcon::ActivationReason reason)

@@ -1,7 +1,9 @@
+#include "app/NetworkSettings.h"
 #include "app/SessionEndWatcher.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
+#include "platform/BlockingWait.h"
 #include "platform/DesktopOpener.h"
 #include "platform/QtDialogs.h"
 #include "service/ServicePages.h"
@@ -26,11 +28,16 @@ int main(int argc, char* argv[])
     const QString appFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(appFolder);
 
+    // While a service call waits, only painting goes on (see BlockingWait): no timer, no user
+    // input; the socket notifiers that start work (a later instance, the session's end) hold it
+    // back until the call is over.
+    BlockingWait::SetPump(BlockingWait::PaintWindows);
+
     QtDialogs dialogs;
     QtDesktopOpener opener;
     BrowserModuleOpener browser;
     SettingsStore settings = SettingsStore::ForCurrentUser();
-    const ServicePages pages;
+    const ServicePages pages = ServicePages::ForHost(ReadServiceHost(settings), ReadNetSettings(settings));
     SingleInstance instance;
     // A request to end made before the event loop runs (a second instance, a fatal start-up
     // error) must not be lost: exec() is then never entered.

@@ -1,5 +1,6 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/BlockingWait.h"
 #include "platform/Codec1252.h"
 
 #include <QApplication>
@@ -17,6 +18,9 @@ QString BoxText(const std::string& text)
 
 int Show(QWidget* parent, QMessageBox::Icon icon, const std::string& text, QMessageBox::StandardButtons buttons)
 {
+    // The session is ending: nobody is there to answer, and a box would hold the end up.
+    if (BlockingWait::EndRequested())
+        return QMessageBox::NoButton;
     QMessageBox box(icon, QApplication::applicationDisplayName(), BoxText(text), buttons, parent);
     return box.exec();
 }

@@ -1,80 +1,10 @@
 #include "service/HttpClient.h"
 
+#include "net/NetStream.h"
 #include "service/HttpResponseParser.h"
 #include "service/Url.h"
 
-#include <cerrno>
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
-
-namespace {
-class Socket
-{
-public:
-    Socket() = default;
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool Connect(const std::string& host, uint16_t port)
-    {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* list = nullptr;
-        if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) != 0)
-            return false;
-        for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
-            const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-            if (fd < 0)
-                continue;
-            int rc;
-            do {
-                rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
-            } while (rc != 0 && errno == EINTR);
-            if (rc == 0) {
-                m_fd = fd;
-                break;
-            }
-            ::close(fd);
-        }
-        ::freeaddrinfo(list);
-        return m_fd >= 0;
-    }
-
-    bool SendAll(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            bytes.remove_prefix(static_cast<size_t>(n));
-        }
-        return true;
-    }
-
-    // Bytes read, 0 at the end of the connection, -1 on error.
-    ssize_t Receive(char* buffer, size_t size)
-    {
-        ssize_t n;
-        do {
-            n = ::recv(m_fd, buffer, size, 0);
-        } while (n < 0 && errno == EINTR);
-        return n;
-    }
-
-private:
-    int m_fd = -1;
-};
-} // namespace
 
 std::optional<std::string> HttpClient::RequestBytes(const std::string& url) const
 {
@@ -106,28 +36,62 @@ HttpResult HttpClient::Get(const std::string& url, const BodySink& sink, const P
 {
     HttpResult result;
     const std::optional<std::string> request = RequestBytes(url);
-    const std::optional<ParsedUrl> parsed = ParseUrl(url);
-    Socket socket;
-    if (!request || !socket.Connect(parsed->host, parsed->port) || !socket.SendAll(*request))
+    if (!request) {
+        result.failure = NetFailure::Refused;
+        result.error = "not an address this client requests";
         return result;
+    }
+    const ParsedUrl parsed = *ParseUrl(url);
+    NetStream::Opened opened = NetStream::Open({parsed.host, parsed.port, parsed.Secure()}, m_options.net);
+    if (!opened.stream) {
+        result.failure = opened.failure;
+        result.error = opened.error;
+        return result;
+    }
+    NetStream& stream = *opened.stream;
+    if (const NetFailure sent = stream.SendAll(*request, m_options.net.idleTimeout); sent != NetFailure::None) {
+        result.failure = sent;
+        result.error = "the request could not be sent";
+        return result;
+    }
 
     uint64_t received = 0;
     HttpResponseParser* parserRef = nullptr;
-    HttpResponseParser parser([&](std::string_view chunk) {
-        received += chunk.size();
-        if (progress)
-            progress(received, parserRef->ContentLength());
-        return !sink || sink(chunk);
-    });
+    HttpResponseParser parser(
+        [&](std::string_view chunk) {
+            received += chunk.size();
+            if (progress)
+                progress(received, parserRef->ContentLength());
+            return !sink || sink(chunk);
+        },
+        m_options.maxBodyBytes);
     parserRef = &parser;
 
+    const NetClock::time_point answerDeadline =
+        m_options.answerTimeout ? DeadlineIn(*m_options.answerTimeout) : NetClock::time_point::max();
     std::vector<char> buffer(m_options.blockSize > 0 ? m_options.blockSize : 4096);
     HttpResponseParser::State state = HttpResponseParser::State::Reading;
     while (state == HttpResponseParser::State::Reading) {
-        const ssize_t n = socket.Receive(buffer.data(), buffer.size());
-        if (n < 0)
+        size_t got = 0;
+        const NetStream::Read read =
+            stream.Receive(buffer.data(), buffer.size(), got, DeadlineIn(m_options.net.idleTimeout, answerDeadline));
+        if (read == NetStream::Read::Data) {
+            state = parser.Feed(std::string_view(buffer.data(), got));
+        } else if (read == NetStream::Read::Closed) {
+            state = parser.Finish();
+        } else {
+            result.failure = read == NetStream::Read::TimedOut ? NetFailure::TimedOut
+                             : read == NetStream::Read::Ended  ? NetFailure::Ended
+                                                               : NetFailure::Broken;
+            result.error = read == NetStream::Read::TimedOut ? "the service stopped answering"
+                           : read == NetStream::Read::Ended  ? "the application is ending"
+                                                             : "the connection broke";
             break;
-        state = n == 0 ? parser.Finish() : parser.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
+        }
+    }
+    if (parser.TooLarge()) {
+        result.failure = NetFailure::TooLarge;
+        result.error = "the answer is larger than this client takes";
     }
     result.ok = state == HttpResponseParser::State::Succeeded;
     result.statusLine = parser.StatusLine();

@@ -1,4 +1,7 @@
 #pragma once
+#include "net/NetSettings.h"
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -7,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-// One HTTP/1.1 GET over a fresh TCP connection: nothing is reused, no cookies, no proxy, no
-// redirects followed, no time limit on reading. The request carries exactly the request line
-// and the headers below, in this order.
+// One HTTP/1.1 GET over a fresh connection (TLS for https addresses): nothing is reused, no
+// cookies, no proxy, no redirects followed. The request carries exactly the request line and
+// the headers below, in this order, whatever the scheme. Connecting, every wait for the server
+// and the body's size are bounded.
 struct HttpRequestOptions
 {
     std::string userAgent = "Mozilla/3.0 (compatible; Daubmate)";
@@ -17,6 +21,12 @@ struct HttpRequestOptions
     std::vector<std::pair<std::string, std::string>> extraHeaders;
     // Size of each read from the socket; also the granularity of progress reports.
     size_t blockSize = 4096;
+    // Connect and idle deadlines, and whom TLS trusts.
+    NetSettings net;
+    // The body may not be longer; a longer one (announced or as it comes) fails the call.
+    std::optional<uint64_t> maxBodyBytes;
+    // The whole answer must be in within this time, however it trickles.
+    std::optional<std::chrono::milliseconds> answerTimeout;
 };
 
 struct HttpResult
@@ -25,6 +35,9 @@ struct HttpResult
     // The last status line received, without line end; empty when none came.
     std::string statusLine;
     int status = 0;
+    // Why the call failed below HTTP (None when the server's answer decided); error says more.
+    NetFailure failure = NetFailure::None;
+    std::string error;
 };
 
 class HttpClient

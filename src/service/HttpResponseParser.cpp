@@ -191,6 +191,11 @@ bool HttpResponseParser::OnHeadersComplete()
         m_contentLength.reset();
         m_phase = Phase::ChunkSize;
     } else if (m_contentLength) {
+        if (m_maxBody && *m_contentLength > *m_maxBody) {
+            m_tooLarge = true;
+            Fail();
+            return true;
+        }
         m_remaining = *m_contentLength;
         if (m_remaining == 0)
             Succeed();
@@ -204,6 +209,11 @@ bool HttpResponseParser::OnHeadersComplete()
 
 bool HttpResponseParser::Deliver(std::string_view chunk)
 {
+    m_bodyBytes += chunk.size();
+    if (m_maxBody && m_bodyBytes > *m_maxBody) {
+        m_tooLarge = true;
+        return false;
+    }
     return chunk.empty() || !m_sink || m_sink(chunk);
 }
 

@@ -9,7 +9,8 @@
 // Reads one HTTP/1.x response from a byte stream fed in pieces. Interim 100 responses are
 // skipped; a 2xx status without a Location header is a success and its body is handed to the
 // body sink as it arrives (by Content-Length, chunked coding or up to the end of the
-// connection); every other status is a failure decided as soon as the headers are in.
+// connection); every other status is a failure decided as soon as the headers are in. A body
+// longer than maxBody (announced or as it comes) fails the response.
 class HttpResponseParser
 {
 public:
@@ -22,7 +23,9 @@ public:
     // Returns false to abandon the response (the parser then fails).
     using BodySink = std::function<bool(std::string_view chunk)>;
 
-    explicit HttpResponseParser(BodySink sink) : m_sink(std::move(sink)) {}
+    explicit HttpResponseParser(BodySink sink, std::optional<uint64_t> maxBody = std::nullopt)
+        : m_sink(std::move(sink)), m_maxBody(maxBody)
+    {}
 
     State Feed(std::string_view bytes);
     // The connection ended: only a body read up to the end of the connection completes here.
@@ -34,6 +37,8 @@ public:
     int StatusCode() const { return m_status; }
     // Content-Length of a successful response when it announced one.
     std::optional<uint64_t> ContentLength() const { return m_contentLength; }
+    // The body was, or was announced to be, longer than maxBody.
+    bool TooLarge() const { return m_tooLarge; }
 
 private:
     enum class Phase
@@ -58,6 +63,9 @@ private:
     State Succeed();
 
     BodySink m_sink;
+    std::optional<uint64_t> m_maxBody;
+    uint64_t m_bodyBytes = 0;
+    bool m_tooLarge = false;
     State m_state = State::Reading;
     Phase m_phase = Phase::StatusLine;
     std::string m_pending;

@@ -30,9 +30,19 @@ bool IsRefusalAnswer(const std::string& answer)
            std::isdigit(static_cast<unsigned char>(code[2]));
 }
 
+std::string ServiceOrigin(const std::string& serviceHost)
+{
+    std::string origin = serviceHost;
+    if (!origin.starts_with("http://") && !origin.starts_with("https://"))
+        origin.insert(0, "http://");
+    while (origin.ends_with('/'))
+        origin.pop_back();
+    return origin;
+}
+
 std::string ServiceBaseUrl(const std::string& serviceHost)
 {
-    return "http://" + serviceHost + "/sys/";
+    return ServiceOrigin(serviceHost) + "/sys/";
 }
 
 std::string ServiceBaseUrl()
@@ -40,10 +50,21 @@ std::string ServiceBaseUrl()
     return ServiceBaseUrl(BuildConfig::ServiceHost);
 }
 
-std::string HttpGetText(const std::string& url)
+namespace {
+HttpClient ClientWithin(const HttpCallLimits& limits)
+{
+    HttpRequestOptions options;
+    options.net = limits.net;
+    options.maxBodyBytes = limits.maxBodyBytes;
+    options.answerTimeout = limits.answerTimeout;
+    return HttpClient(options);
+}
+} // namespace
+
+std::string HttpGetText(const std::string& url, const HttpCallLimits& limits)
 {
     std::string body;
-    HttpClient client;
+    HttpClient client = ClientWithin(limits);
     const HttpResult result = client.Get(EncodeQueryString(Trim(url)), [&body](std::string_view chunk) {
         body.append(chunk);
         return true;
@@ -53,10 +74,10 @@ std::string HttpGetText(const std::string& url)
     return Trim(body);
 }
 
-bool HttpDownloadFile(const std::string& url, const std::string& fileName)
+bool HttpDownloadFile(const std::string& url, const std::string& fileName, const HttpCallLimits& limits)
 {
     std::string body;
-    HttpClient client;
+    HttpClient client = ClientWithin(limits);
     const HttpResult result = client.Get(Trim(url), [&body](std::string_view chunk) {
         body.append(chunk);
         return true;

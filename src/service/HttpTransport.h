@@ -1,4 +1,8 @@
 #pragma once
+#include "net/NetSettings.h"
+
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 // "!ERROR!" starts every failed service answer.
@@ -8,15 +12,28 @@ bool IsErrorAnswer(const std::string& answer);
 // opposed to an answer that never came (no connection, a broken transfer, a server failure).
 bool IsRefusalAnswer(const std::string& answer);
 
-// "http://" + host + "/sys/": the folder of every service page.
+// "http://host" for a bare "host[:port]"; a host given as "http://..." or "https://..." keeps
+// its scheme (the service then speaks TLS).
+std::string ServiceOrigin(const std::string& serviceHost);
+// ServiceOrigin + "/sys/": the folder of every service page.
 std::string ServiceBaseUrl(const std::string& serviceHost);
 // The same for the host the client was built for.
 std::string ServiceBaseUrl();
 
+// What one request may cost: its connection's deadlines and trust, the size of its answer and
+// the time the whole answer may take to arrive.
+struct HttpCallLimits
+{
+    NetSettings net;
+    uint64_t maxBodyBytes = 1024 * 1024;
+    std::chrono::milliseconds answerTimeout{std::chrono::minutes(2)};
+};
+
 // GETs url (trimmed, query values encoded) and returns the trimmed body, or "!ERROR! - " + the
-// status line received (nothing after the dash when none came). Never throws.
-std::string HttpGetText(const std::string& url);
+// status line received (nothing after the dash when none came: no connection, a deadline passed,
+// an answer over its size). Never throws.
+std::string HttpGetText(const std::string& url, const HttpCallLimits& limits = {});
 
 // GETs url (trimmed, not re-encoded) and writes the whole body to fileName; false on any
 // failure, in which case the file is left as it was.
-bool HttpDownloadFile(const std::string& url, const std::string& fileName);
+bool HttpDownloadFile(const std::string& url, const std::string& fileName, const HttpCallLimits& limits = {});

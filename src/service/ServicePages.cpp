@@ -7,14 +7,32 @@
 
 ServicePages::ServicePages() : ServicePages(ServiceBaseUrl(), BuildConfig::ServiceHost) {}
 
-ServicePages ServicePages::ForHost(const std::string& serviceHost)
+ServicePages ServicePages::ForHost(const std::string& serviceHost, NetSettings net)
 {
-    return ServicePages(ServiceBaseUrl(serviceHost), serviceHost);
+    return ServicePages(ServiceBaseUrl(serviceHost), serviceHost, std::move(net));
 }
 
-ServicePages::ServicePages(std::string baseUrl, std::string serviceHost)
-    : m_baseUrl(std::move(baseUrl)), m_serviceHost(std::move(serviceHost))
+ServicePages::ServicePages(std::string baseUrl, std::string serviceHost, NetSettings net)
+    : m_baseUrl(std::move(baseUrl)), m_serviceHost(std::move(serviceHost)), m_net(std::move(net))
 {}
+
+HttpCallLimits ServicePages::Limits(uint64_t maxBodyBytes) const
+{
+    HttpCallLimits limits;
+    limits.net = m_net;
+    limits.maxBodyBytes = maxBodyBytes;
+    return limits;
+}
+
+std::string ServicePages::Get(const std::string& url, uint64_t maxBodyBytes) const
+{
+    return HttpGetText(url, Limits(maxBodyBytes));
+}
+
+void ServicePages::SendKeptRequest(const std::string& url) const
+{
+    (void)Get(url, ShortAnswerBytes);
+}
 
 std::string ServicePages::LoginUrl(const std::string& userName, const std::string& password,
                                    const std::string& clientVersion, const std::string& mac) const
@@ -73,55 +91,55 @@ std::string ServicePages::TrackMessageUrl(const std::string& messageId) const
 std::string ServicePages::Login(const std::string& userName, const std::string& password,
                                 const std::string& clientVersion, const std::string& mac) const
 {
-    return HttpGetText(LoginUrl(userName, password, clientVersion, mac));
+    return Get(LoginUrl(userName, password, clientVersion, mac), ShortAnswerBytes);
 }
 
 std::string ServicePages::CreateAccount(const std::string& userName, const std::string& password,
                                         const std::string& email) const
 {
-    return HttpGetText(CreateAccountUrl(userName, password, email));
+    return Get(CreateAccountUrl(userName, password, email), ShortAnswerBytes);
 }
 
 std::string ServicePages::ChangePassword(const std::string& userId, const std::string& newPassword,
                                          const std::string& currentPassword) const
 {
-    return HttpGetText(ChangePasswordUrl(userId, newPassword, currentPassword));
+    return Get(ChangePasswordUrl(userId, newPassword, currentPassword), ShortAnswerBytes);
 }
 
 std::string ServicePages::FetchSites() const
 {
-    return HttpGetText(FetchSitesUrl());
+    return Get(FetchSitesUrl(), ListAnswerBytes);
 }
 
 std::string ServicePages::SearchContacts(const std::string& prefix) const
 {
-    return HttpGetText(SearchContactsUrl(prefix));
+    return Get(SearchContactsUrl(prefix), ListAnswerBytes);
 }
 
 std::string ServicePages::SendInvitation(const std::string& email, const std::string& userId, const std::string& to,
                                          const std::string& from) const
 {
-    return HttpGetText(SendInvitationUrl(email, userId, to, from));
+    return Get(SendInvitationUrl(email, userId, to, from), ShortAnswerBytes);
 }
 
 std::string ServicePages::FetchAlerts() const
 {
-    return HttpGetText(FetchAlertsUrl());
+    return Get(FetchAlertsUrl(), ListAnswerBytes);
 }
 
 std::string ServicePages::FetchSystemMessage(int lastMessageId, const std::string& userId) const
 {
-    return HttpGetText(FetchSystemMessageUrl(lastMessageId, userId));
+    return Get(FetchSystemMessageUrl(lastMessageId, userId), MessageAnswerBytes);
 }
 
 std::string ServicePages::TrackClick(const std::string& siteId, int position) const
 {
-    return HttpGetText(TrackClickUrl(siteId, position));
+    return Get(TrackClickUrl(siteId, position), ShortAnswerBytes);
 }
 
 std::string ServicePages::TrackMessage(const std::string& messageId) const
 {
-    return HttpGetText(TrackMessageUrl(messageId));
+    return Get(TrackMessageUrl(messageId), ShortAnswerBytes);
 }
 
 std::string ServicePages::AlertHistoryPageUrl() const
@@ -131,7 +149,7 @@ std::string ServicePages::AlertHistoryPageUrl() const
 
 std::string ServicePages::HelpPageUrl() const
 {
-    return "http://" + m_serviceHost + "/help";
+    return ServiceOrigin(m_serviceHost) + "/help";
 }
 
 std::string ServicePages::AttentionPictureUrl() const

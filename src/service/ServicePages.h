@@ -1,4 +1,7 @@
 #pragma once
+#include "service/HttpTransport.h"
+
+#include <cstdint>
 #include <string>
 
 // The pages of the Daubmate web service. Each request function builds its page's address,
@@ -9,14 +12,26 @@
 class ServicePages
 {
 public:
+    // The most each kind of answer may hold: the service's lists are generous, everything else
+    // is a short text or a small picture.
+    static constexpr uint64_t ShortAnswerBytes = 64 * 1024;
+    static constexpr uint64_t ListAnswerBytes = 8 * 1024 * 1024;
+    static constexpr uint64_t MessageAnswerBytes = 1024 * 1024;
+    static constexpr uint64_t PictureBytes = 512 * 1024;
+
     // baseUrl is the folder of the pages ("http://host/sys/"), serviceHost the host of the
-    // help page; both default to the host the client was built for.
+    // help page; both default to the host the client was built for. net bounds every request.
     ServicePages();
-    ServicePages(std::string baseUrl, std::string serviceHost);
-    // The pages of the service on serviceHost ("host[:port]").
-    static ServicePages ForHost(const std::string& serviceHost);
+    ServicePages(std::string baseUrl, std::string serviceHost, NetSettings net = {});
+    // The pages of the service on serviceHost ("host[:port]", or an address with its scheme).
+    static ServicePages ForHost(const std::string& serviceHost, NetSettings net = {});
 
     const std::string& BaseUrl() const { return m_baseUrl; }
+    const NetSettings& Net() const { return m_net; }
+    // A request to the service within these settings, its answer at most maxBodyBytes long.
+    HttpCallLimits Limits(uint64_t maxBodyBytes) const;
+    // Sends a request kept for later (a popup's tracking address); the answer is not read.
+    void SendKeptRequest(const std::string& url) const;
 
     std::string LoginUrl(const std::string& userName, const std::string& password, const std::string& clientVersion,
                          const std::string& mac) const;
@@ -55,8 +70,11 @@ public:
     std::string UpdateControlFileUrl() const;
 
 private:
+    std::string Get(const std::string& url, uint64_t maxBodyBytes) const;
+
     std::string m_baseUrl;
     std::string m_serviceHost;
+    NetSettings m_net;
 };
 
 // Where a followed link came from, sent with TrackClick.

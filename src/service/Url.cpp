@@ -6,6 +6,8 @@
 
 std::optional<ParsedUrl> ParseUrl(const std::string& url)
 {
+    if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
+        return std::nullopt;
     const size_t sep = url.find("://");
     if (sep == std::string::npos)
         return std::nullopt;
@@ -13,7 +15,7 @@ std::optional<ParsedUrl> ParseUrl(const std::string& url)
     parsed.scheme = url.substr(0, sep);
     std::transform(parsed.scheme.begin(), parsed.scheme.end(), parsed.scheme.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (parsed.scheme != "http")
+    if (parsed.scheme != "http" && parsed.scheme != "https")
         return std::nullopt;
 
     const size_t authorityStart = sep + 3;
@@ -46,7 +48,7 @@ std::optional<ParsedUrl> ParseUrl(const std::string& url)
     if (parsed.host.empty())
         return std::nullopt;
 
-    parsed.port = 80;
+    parsed.port = parsed.Secure() ? 443 : 80;
     if (!portText.empty()) {
         unsigned value = 0;
         const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);

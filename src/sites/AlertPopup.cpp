@@ -121,7 +121,7 @@ void AlertPopup::HTMLPopupAnchorClick(const std::string& anchor)
         return;
     m_deps.desktop.Open(page);
     if (IsServiceRequest(tracking))
-        (void)HttpGetText(tracking);
+        m_deps.pages.SendKeptRequest(tracking);
 }
 
 void AlertPopup::ShowAlertHistory()

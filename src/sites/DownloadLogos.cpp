@@ -24,7 +24,7 @@ std::string LogoFileName(const std::string& siteId)
 }
 
 void DownloadLogos(const std::vector<TSite>& sites, const std::string& attentionPictureUrl,
-                   const std::string& appFolder, const LogoProgress& progress)
+                   const std::string& appFolder, const LogoProgress& progress, const HttpCallLimits& limits)
 {
     const int maximum = static_cast<int>(sites.size());
     const std::string status = "Accessing resources...";
@@ -33,7 +33,7 @@ void DownloadLogos(const std::vector<TSite>& sites, const std::string& attention
 
     const std::string attentionFile = InFolder(appFolder, "mess-attention.gif");
     // Popups then lack their background picture; nothing else depends on it.
-    (void)HttpDownloadFile(attentionPictureUrl, attentionFile);
+    (void)HttpDownloadFile(attentionPictureUrl, attentionFile, limits);
     if (progress)
         progress(status, 1, maximum);
 
@@ -42,8 +42,8 @@ void DownloadLogos(const std::vector<TSite>& sites, const std::string& attention
         const std::string name = IsFavourite(site) ? std::string() : LogoFileName(site.ID);
         if (!name.empty()) {
             const std::string file = InFolder(appFolder, name);
-            if (!HttpDownloadFile(site.ImageURL, file))
-                (void)HttpDownloadFile(attentionPictureUrl, file);
+            if (!HttpDownloadFile(site.ImageURL, file, limits))
+                (void)HttpDownloadFile(attentionPictureUrl, file, limits);
         }
         if (progress)
             progress(status, static_cast<int>(i) + 1, maximum);

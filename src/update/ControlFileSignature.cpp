@@ -1,6 +1,7 @@
 #include "update/ControlFileSignature.h"
 
 #include "service/Text.h"
+#include "update/IniFile.h"
 
 #include <sodium.h>
 #include <vector>
@@ -48,16 +49,18 @@ VerifiedControlFile VerifyControlFile(std::string_view text, const std::string& 
     return {ControlFileCheck::Valid, std::string(body)};
 }
 
-std::string SignControlFile(const std::string& text, const std::string& secretKeyHex)
+std::string SignControlFile(const std::string& text, const std::string& secretKeyHex, const ReleaseStamp& stamp)
 {
     if (sodium_init() < 0)
         return {};
     const auto key = FromHex(secretKeyHex, crypto_sign_SECRETKEYBYTES);
-    if (!key)
+    const IniFile ini = IniFile::Parse(text);
+    if (!key || ini.HasKey("release", "serial") || ini.HasKey("release", "expires"))
         return {};
     std::string body = text;
     if (!body.empty() && body.back() != '\n')
         body += "\r\n";
+    body += FormatReleaseSection(stamp);
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(body.data()), body.size(),
                          key->data());

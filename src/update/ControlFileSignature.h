@@ -1,4 +1,6 @@
 #pragma once
+#include "update/ControlFileRelease.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@ struct VerifiedControlFile
 
 VerifiedControlFile VerifyControlFile(std::string_view text, const std::string& publicKeyHex);
 
-// The same text with its signature section appended, for publishing (and tests). Empty when
-// the secret key (128 hex digits) is malformed.
-std::string SignControlFile(const std::string& text, const std::string& secretKeyHex);
+// The same text with the release section of stamp and the signature section appended, for
+// publishing (and tests). Empty when the secret key (128 hex digits) is malformed or the text
+// already carries a release serial or expiry (the first one would count).
+std::string SignControlFile(const std::string& text, const std::string& secretKeyHex, const ReleaseStamp& stamp);

@@ -91,6 +91,7 @@ std::vector<TFileDescription> ReadFileList(const IniFile& ini, const UpdateSetti
         f.LocalVersion = ExpandControlValue(ini.ReadString(section, "localversion"), settings);
         f.NewVersion = ini.ReadString(section, "newversion");
         f.NewSize = ini.ReadInteger(section, "newsize", 0);
+        f.FileSize = ini.ReadInteger(section, "filesize", 0);
         f.NewCheckSum = ini.ReadInteger(section, "newchecksum", -1);
         f.NewDate = ini.ReadString(section, "date");
         f.NewTime = ini.ReadString(section, "time");

@@ -14,6 +14,8 @@ struct TFileDescription
     std::string LocalVersion;
     std::string NewVersion;
     int NewSize = 0;
+    // The bytes as served ("filesize"), 0 when not given; a longer download is refused.
+    int FileSize = 0;
     int NewCheckSum = -1;
     std::string NewDate;
     std::string NewTime;

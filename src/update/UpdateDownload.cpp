@@ -70,7 +70,8 @@ std::string UpdateLocalName(const std::string& url)
 }
 
 std::optional<std::string> DownloadUpdateFile(const std::string& url, const std::string& targetDir,
-                                              const UpdateFileProgress& progress)
+                                              const UpdateFileProgress& progress, const NetSettings& net,
+                                              uint64_t maxBytes)
 {
     const std::string name = UpdateLocalName(Trim(url));
     if (name.empty())
@@ -88,6 +89,8 @@ std::optional<std::string> DownloadUpdateFile(const std::string& url, const std:
     // Always the file as it is now on the server, never a copy kept on the way.
     options.extraHeaders = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
     options.blockSize = BlockSize;
+    options.net = net;
+    options.maxBodyBytes = maxBytes;
     HttpClient client(options);
 
     bool written = true;

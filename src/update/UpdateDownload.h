@@ -1,4 +1,6 @@
 #pragma once
+#include "net/NetSettings.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +21,8 @@ std::string UpdateLocalName(const std::string& url);
 // replacing a file of that name. The body streams into a temporary file beside the target in
 // blocks of 4096 bytes, reporting progress after each block when progress is set; the target
 // is replaced only once the whole body is in. Fails (nothing left behind) on a status above
-// 299, a redirect, a broken transfer, a write error or an empty body. Returns the target path.
+// 299, a redirect, a broken transfer, a write error, an empty body or a body longer than
+// maxBytes. net bounds the connection's waits. Returns the target path.
 std::optional<std::string> DownloadUpdateFile(const std::string& url, const std::string& targetDir,
-                                              const UpdateFileProgress& progress = {});
+                                              const UpdateFileProgress& progress, const NetSettings& net,
+                                              uint64_t maxBytes);

@@ -25,6 +25,17 @@ std::string Lower(std::string text)
     return text;
 }
 
+// A published file is fetched up to the size its signed section gives: "filesize" (the bytes as
+// served), else "newsize" for a file served as it is installed.
+uint64_t MaxDownloadBytes(const TFileDescription& f)
+{
+    if (f.FileSize > 0)
+        return static_cast<uint64_t>(f.FileSize);
+    if (!f.Compressed && f.NewSize > 0)
+        return static_cast<uint64_t>(f.NewSize);
+    return MaxUpdateFileBytes;
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -58,8 +69,8 @@ UpdateOutcome UpdateEngine::RunUpdate()
     const QTemporaryDir work;
     if (!work.isValid())
         return UpdateOutcome::NoChange;
-    const std::optional<std::string> controlFile =
-        DownloadUpdateFile(m_controlFileUrl, work.path().toStdString(), BlockProgress());
+    const std::optional<std::string> controlFile = DownloadUpdateFile(
+        m_controlFileUrl, work.path().toStdString(), BlockProgress(), m_settings.net, MaxControlFileBytes);
     if (!controlFile)
         return UpdateOutcome::NoChange;
     return ProcessControlFile(*controlFile);
@@ -83,6 +94,15 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     if (verified.check != ControlFileCheck::Valid)
         return UpdateOutcome::NoChange;
     const IniFile ini = IniFile::Parse(verified.signedText);
+    // A signed file is still refused when it has expired or is older than one already acted on:
+    // it could be an old file served again to run its commands or bring back older files.
+    const std::optional<ReleaseStamp> stamp = ReadReleaseStamp(ini);
+    const int64_t now = m_settings.now ? m_settings.now() : 0;
+    const int64_t highest = m_settings.readHighestSerial ? m_settings.readHighestSerial() : 0;
+    if (CheckRelease(stamp, now, highest) != ReleaseCheck::Fresh)
+        return UpdateOutcome::NoChange;
+    if (stamp->serial > highest && m_settings.storeHighestSerial)
+        m_settings.storeHighestSerial(stamp->serial);
     const auto expand = [&](const std::string& text) { return ExpandControlValue(text, m_settings); };
 
     const std::string restartCommand = expand(ini.ReadString("application", "appname"));
@@ -112,7 +132,9 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
             continue;
         const QTemporaryDir work;
         const std::optional<std::string> fetched =
-            work.isValid() ? DownloadUpdateFile(file, work.path().toStdString(), BlockProgress()) : std::nullopt;
+            work.isValid() ? DownloadUpdateFile(file, work.path().toStdString(), BlockProgress(), m_settings.net,
+                                                MaxUpdateTextBytes)
+                           : std::nullopt;
         if (!fetched)
             return UpdateOutcome::NoChange;
         UpdateTextPrompt prompt;
@@ -185,7 +207,9 @@ std::optional<std::string> UpdateEngine::InstallFile(const TFileDescription& f) 
     // checksum from the signed control file matched.
     const QTemporaryDir staging(QString::fromStdString(folder + "/.daubmate-update-XXXXXX"));
     const std::optional<std::string> downloaded =
-        staging.isValid() ? DownloadUpdateFile(f.URL, staging.path().toStdString(), BlockProgress()) : std::nullopt;
+        staging.isValid() ? DownloadUpdateFile(f.URL, staging.path().toStdString(), BlockProgress(), m_settings.net,
+                                               MaxDownloadBytes(f))
+                          : std::nullopt;
     if (!downloaded || FileSha256(*downloaded) != f.Sha256)
         return std::nullopt;
     std::string ready = *downloaded;

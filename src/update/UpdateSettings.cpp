@@ -1,11 +1,13 @@
 #include "update/UpdateSettings.h"
 
+#include "platform/BlockingWait.h"
 #include "platform/DesktopOpener.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QStringList>
+#include <ctime>
 #include <unistd.h>
 
 #ifndef DAUBMATE_UPDATE_PUBLIC_KEY
@@ -28,7 +30,11 @@ UpdateSettings DefaultUpdateSettings()
     };
     settings.openUrl = [](const std::string& url) { return QtDesktopOpener().Open(url); };
     settings.showText = ShowUpdateTextPrompt;
-    // Clicks and keys wait: nothing of the start-up window may be acted on while it works.
-    settings.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // Only painting: clicks, keys, timers and chat lines wait until the check is over.
+    settings.processEvents = [] {
+        const BlockingWait::Scope waiting;
+        BlockingWait::Pump();
+    };
+    settings.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
     return settings;
 }

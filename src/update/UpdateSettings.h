@@ -1,4 +1,5 @@
 #pragma once
+#include "net/NetSettings.h"
 #include "update/UpdateFolders.h"
 #include "update/UpdateTextPrompt.h"
 #include "update/UpdateVersion.h"
@@ -27,13 +28,28 @@ struct UpdateSettings
     std::function<bool(const UpdateTextPrompt&)> showText;
     // The process the updater waits for.
     long processId = 0;
-    // Runs the events that came in meanwhile (repaints, window moves), after every block of a
-    // download.
+    // Keeps the window painted after every block of a download.
     std::function<void()> processEvents;
+    // Deadlines of every request and whom TLS trusts.
+    NetSettings net;
+    // Now, in seconds since 1970 (UTC): a control file past its expiry is not acted on.
+    std::function<int64_t()> now;
+    // The highest control-file serial acted on (0 before the first), and where a higher one is
+    // kept; a control file with a lower serial is an old one served again. Without a store
+    // nothing is remembered between checks.
+    std::function<int64_t()> readHighestSerial;
+    std::function<void(int64_t serial)> storeHighestSerial;
 };
+
+// The most a control file may hold before its signature is checked, the most a what's-new or
+// licence text may hold, and the most a published file may hold when its section names no size.
+inline constexpr uint64_t MaxControlFileBytes = 16 * 1024;
+inline constexpr uint64_t MaxUpdateTextBytes = 256 * 1024;
+inline constexpr uint64_t MaxUpdateFileBytes = 256ULL * 1024 * 1024;
 
 // The installed client's settings: the key built in (DAUBMATE_UPDATE_PUBLIC_KEY), {APP} the
 // current folder, {TMP} the temporary folder, the updater beside the running program, this
-// process's id, detached process start, the desktop's opener, the application's events (user
-// input waits). No version reader: a file without one is never older.
+// process's id, detached process start, the desktop's opener, repaints of the windows (nothing
+// else runs meanwhile), the system clock. No version reader: a file without one is never older;
+// no serial store.
 UpdateSettings DefaultUpdateSettings();

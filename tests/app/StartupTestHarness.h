@@ -92,7 +92,8 @@ public:
         steps.StartChat = [this] { calls.push_back("chat"); };
         steps.DownloadLogos = [this](const StartupLogoProgress& progress) {
             calls.push_back("logos");
-            DownloadLogos(sites.Sites, pages.AttentionPictureUrl(), folder.Path(), progress);
+            DownloadLogos(sites.Sites, pages.AttentionPictureUrl(), folder.Path(), progress,
+                          pages.Limits(ServicePages::PictureBytes));
             return true;
         };
         steps.FinishStartup = [this] { calls.push_back("finish"); };

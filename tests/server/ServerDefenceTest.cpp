@@ -3,6 +3,7 @@
 // middle of work. Peers use several loopback addresses (127.0.0.x), so per-address limits apply.
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "support/TestCa.h"
 
 #include <QProcess>
 #include <arpa/inet.h>
@@ -250,19 +251,15 @@ TEST(ServerDefence, SlowAndIdleClientsHoldOnlyTheirOwnConnections)
 
 TEST(ServerDefence, HttpsServesThePagesWithTheTestCa)
 {
-    TempDir dir;
-    QProcess makeCa;
-    makeCa.start("bash", {QString::fromStdString(std::string(DAUBMATE_SOURCE_DIR) + "/scripts/make-test-ca.sh"),
-                          QString::fromStdString(dir.File("ca"))});
-    ASSERT_TRUE(makeCa.waitForFinished(30000) && makeCa.exitCode() == 0) << makeCa.readAllStandardError().toStdString();
-    ServerProcess server(DaubmateServerProgram(),
-                         {"--tls-cert", dir.File("ca/server.pem"), "--tls-key", dir.File("ca/server-key.pem")});
+    const TestCa ca;
+    ASSERT_TRUE(ca.Made()) << ca.Error();
+    ServerProcess server(DaubmateServerProgram(), {"--tls-cert", ca.ServerCertificate(), "--tls-key", ca.ServerKey()});
     ASSERT_TRUE(server.Started()) << server.Error();
 
     for (const std::string host : {"127.0.0.1", "localhost"}) {
         SCOPED_TRACE(host);
         httplib::SSLClient client(host, server.Port());
-        client.set_ca_cert_path(dir.File("ca/ca.pem").c_str());
+        client.set_ca_cert_path(ca.CaFile().c_str());
         client.enable_server_certificate_verification(true);
         client.set_connection_timeout(5);
         client.set_read_timeout(5);
@@ -284,7 +281,7 @@ TEST(ServerDefence, HttpsServesThePagesWithTheTestCa)
     EXPECT_FALSE(stranger.Get("/healthz"));
     EXPECT_EQ(StatusOf(Get("127.0.0.1", server.Port(), "/healthz", 5s)), 0);
     httplib::SSLClient again("127.0.0.1", server.Port());
-    again.set_ca_cert_path(dir.File("ca/ca.pem").c_str());
+    again.set_ca_cert_path(ca.CaFile().c_str());
     const auto health = again.Get("/healthz");
     ASSERT_TRUE(health) << "the server goes on after a bad handshake";
     EXPECT_EQ(health->body, "ok");

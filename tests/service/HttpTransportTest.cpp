@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace {
 struct AnswerCase
@@ -157,10 +158,10 @@ TEST(HttpDownloadFile, WritesWholeBodyOrLeavesFileAlone)
     const std::string gif("GIF89a\0\x01\x02 \r\n", 13);
     {
         RawTcpServer ok(RawTcpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n" + gif));
-        EXPECT_TRUE(HttpDownloadFile(" " + ok.Url("/sys/logo/a b.gif") + " ", target));
+        EXPECT_TRUE(HttpDownloadFile(" " + ok.Url("/sys/logo/a%20b.gif?x=1") + " ", target));
         EXPECT_EQ(ReadFile(target), gif); // byte for byte, not trimmed
         ASSERT_EQ(ok.Requests().size(), 1u);
-        EXPECT_EQ(ok.Requests()[0].rfind("GET /sys/logo/a b.gif HTTP/1.1\r\n", 0), 0u); // not re-encoded
+        EXPECT_EQ(ok.Requests()[0].rfind("GET /sys/logo/a%20b.gif?x=1 HTTP/1.1\r\n", 0), 0u); // not re-encoded
     }
     for (const char* failing :
          {"HTTP/1.1 404 Not Found\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort"}) {
@@ -172,5 +173,88 @@ TEST(HttpDownloadFile, WritesWholeBodyOrLeavesFileAlone)
     EXPECT_FALSE(
         HttpDownloadFile("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/x", dir.File("absent.gif")));
     EXPECT_FALSE(std::ifstream(dir.File("absent.gif")).good());
+}
+
+// Services that hold the client up or try to fill its memory: every call ends, with the reason.
+TEST(HttpClient, GivesUpOnServicesThatStallOrNeverStop)
+{
+    using namespace std::chrono_literals;
+    HttpRequestOptions options;
+    options.net.connectTimeout = 300ms;
+    options.net.idleTimeout = 300ms;
+    options.answerTimeout = 1500ms;
+    options.maxBodyBytes = 64 * 1024;
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const auto trickle = [ok](const std::string& received, const RawTcpServer::Connection& c) {
+        if (received.find("\r\n\r\n") == std::string::npos)
+            return false;
+        c.Send(ok + "Content-Length: 1000\r\n\r\n");
+        // A byte well inside the idle deadline, for ever: only the answer's own deadline ends it.
+        for (int i = 0; i < 1000 && c.Send("x"); ++i)
+            std::this_thread::sleep_for(100ms);
+        return true;
+    };
+    struct Row
+    {
+        const char* name;
+        RawTcpServer::Handler handler; // empty: a port whose connects never complete
+        NetFailure failure;
+        std::string statusLine;
+    } rows[] = {
+        {"connect never completes", {}, NetFailure::TimedOut, ""},
+        {"accepts and never answers", RawTcpServer::Stall(), NetFailure::TimedOut, ""},
+        {"stops inside the head", RawTcpServer::AnswerThenStall(ok + "Content-Le"), NetFailure::TimedOut,
+         "HTTP/1.1 200 OK"},
+        {"sends less than it announced", RawTcpServer::AnswerThenStall(ok + "Content-Length: 100\r\n\r\nten bytes!"),
+         NetFailure::TimedOut, "HTTP/1.1 200 OK"},
+        {"announces more than is taken", RawTcpServer::Answer(ok + "Content-Length: 999999999999\r\n\r\nabc"),
+         NetFailure::TooLarge, "HTTP/1.1 200 OK"},
+        {"streams until the connection ends", RawTcpServer::StreamWithoutEnd(ok + "\r\n", std::string(65536, 'x')),
+         NetFailure::TooLarge, "HTTP/1.1 200 OK"},
+        {"chunks without end",
+         RawTcpServer::StreamWithoutEnd(ok + "Transfer-Encoding: chunked\r\n\r\n",
+                                        "1000\r\n" + std::string(4096, 'y') + "\r\n"),
+         NetFailure::TooLarge, "HTTP/1.1 200 OK"},
+        {"trickles", trickle, NetFailure::TimedOut, "HTTP/1.1 200 OK"},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<RawTcpServer> server;
+        std::optional<UnansweredPort> silent;
+        std::string url;
+        if (row.handler) {
+            server.emplace(row.handler);
+            url = server->Url("/sys/dmt_sponsor.jsp");
+        } else {
+            silent.emplace();
+            url = silent->Url("/sys/dmt_sponsor.jsp");
+        }
+        std::string body;
+        const HttpResult result = HttpClient(options).Get(url, [&](std::string_view chunk) {
+            body.append(chunk);
+            return true;
+        });
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.failure, row.failure) << result.error;
+        EXPECT_EQ(result.statusLine, row.statusLine);
+        EXPECT_LE(body.size(), 64u * 1024);
+    }
+}
+
+// What HttpGetText makes of it: the error answer, and no request where the address is refused.
+TEST(HttpGetText, RefusesAddressesThatWouldWriteTheirOwnRequest)
+{
+    RawTcpServer server(RawTcpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    for (const std::string& url : std::vector<std::string>{
+             server.Url("/logo.gif HTTP/1.1\r\nHost: elsewhere\r\n\r\nGET /x"), server.Url("/a%20b?c=d\te"),
+             "gopher://127.0.0.1:" + std::to_string(server.Port()) + "/", "file:///etc/passwd"}) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(HttpGetText(url), "!ERROR! - ");
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    // Blanks in a value are encoded as always, so such a request still goes out.
+    EXPECT_EQ(HttpGetText(server.Url("/sys/dmt_contact.jsp?s=a b")), "ok");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].rfind("GET /sys/dmt_contact.jsp?s=a%20b& HTTP/1.1\r\n", 0), 0u);
 }
 } // namespace

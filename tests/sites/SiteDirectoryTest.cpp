@@ -162,7 +162,8 @@ TEST(DownloadLogos, LogosOfSitesFavouritesSkippedFailuresReplaced)
     DownloadLogos(sites, host + "/sys/logo/mess-attention.gif", folder.Path(),
                   [&](const std::string& status, int position, int maximum) {
                       progress.push_back(status + " " + std::to_string(position) + "/" + std::to_string(maximum));
-                  });
+                  },
+                  {});
 
     EXPECT_EQ(ReadFile(folder.File("mess-attention.gif")), "ATTENTION");
     EXPECT_EQ(ReadFile(folder.File("A_logo.gif")), "LOGO-A");

@@ -1,6 +1,7 @@
 #include "support/RawTcpServer.h"
 
 #include <arpa/inet.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -71,6 +72,40 @@ RawTcpServer::Handler RawTcpServer::Answer(std::string answer)
     };
 }
 
+namespace {
+bool RequestComplete(const std::string& received)
+{
+    return received.find("\r\n\r\n") != std::string::npos;
+}
+} // namespace
+
+RawTcpServer::Handler RawTcpServer::Stall()
+{
+    return [](const std::string&, const Connection&) { return false; };
+}
+
+RawTcpServer::Handler RawTcpServer::AnswerThenStall(std::string partial)
+{
+    auto sent = std::make_shared<bool>(false);
+    return [partial, sent](const std::string& received, const Connection& c) {
+        if (RequestComplete(received) && !*sent)
+            *sent = c.Send(partial);
+        return false;
+    };
+}
+
+RawTcpServer::Handler RawTcpServer::StreamWithoutEnd(std::string head, std::string piece)
+{
+    return [head, piece](const std::string& received, const Connection& c) {
+        if (!RequestComplete(received))
+            return false;
+        if (c.Send(head))
+            while (c.Send(piece)) {
+            }
+        return true;
+    };
+}
+
 void RawTcpServer::Serve()
 {
     while (!m_stop) {
@@ -113,4 +148,32 @@ uint16_t UnusedLoopbackPort()
     const int fd = ListenOnLoopback(port);
     ::close(fd);
     return port;
+}
+
+UnansweredPort::UnansweredPort()
+{
+    m_listenFd = ListenOnLoopback(m_port);
+    ::listen(m_listenFd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(m_port);
+    // One connection fills a backlog of 0; once it is in, the kernel ignores every further SYN.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    pollfd connected{fd, POLLOUT, 0};
+    ::poll(&connected, 1, 5000);
+    m_fillers.push_back(fd);
+}
+
+UnansweredPort::~UnansweredPort()
+{
+    for (const int fd : m_fillers)
+        ::close(fd);
+    ::close(m_listenFd);
+}
+
+std::string UnansweredPort::Url(const std::string& target) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + target;
 }

@@ -34,6 +34,13 @@ public:
 
     // A handler that waits for an empty line, then sends answer and closes.
     static Handler Answer(std::string answer);
+    // Misbehaving services. Each waits for the request's empty line first.
+    // Sends nothing at all and keeps the connection open.
+    static Handler Stall();
+    // Sends partial (a head and the start of a body, say), then nothing more, connection open.
+    static Handler AnswerThenStall(std::string partial);
+    // Sends head, then piece after piece for as long as the client takes them.
+    static Handler StreamWithoutEnd(std::string head, std::string piece);
 
 private:
     void Serve();
@@ -49,3 +56,21 @@ private:
 
 // A port on loopback where nothing listens (bound, then released).
 uint16_t UnusedLoopbackPort();
+
+// A loopback port whose connects never complete: it listens with a full backlog and never
+// accepts, so the kernel drops every further handshake.
+class UnansweredPort
+{
+public:
+    UnansweredPort();
+    ~UnansweredPort();
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+    uint16_t Port() const { return m_port; }
+    std::string Url(const std::string& target = "/") const;
+
+private:
+    int m_listenFd = -1;
+    uint16_t m_port = 0;
+    std::vector<int> m_fillers;
+};

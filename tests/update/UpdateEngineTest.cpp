@@ -145,11 +145,13 @@ TEST(UpdateDownload, ReportsEveryBlockAndReplacesTheTargetOnlyWhenComplete)
         old << "old";
     }
     std::vector<std::pair<int64_t, int64_t>> reports;
-    const auto target = DownloadUpdateFile(server.Url("/files/daubmate.exe_"), dir.Path(),
-                                           [&](const std::string& name, int64_t position, int64_t size) {
-                                               EXPECT_EQ(name, dir.File("daubmate.exe_"));
-                                               reports.emplace_back(position, size);
-                                           });
+    const auto target = DownloadUpdateFile(
+        server.Url("/files/daubmate.exe_"), dir.Path(),
+        [&](const std::string& name, int64_t position, int64_t size) {
+            EXPECT_EQ(name, dir.File("daubmate.exe_"));
+            reports.emplace_back(position, size);
+        },
+        {}, MaxUpdateFileBytes);
     ASSERT_TRUE(target);
     EXPECT_EQ(ReadAll(*target), body);
     ASSERT_FALSE(reports.empty());
@@ -159,7 +161,7 @@ TEST(UpdateDownload, ReportsEveryBlockAndReplacesTheTargetOnlyWhenComplete)
 
     // A broken transfer keeps the file that was there and leaves no temporary file behind.
     RawTcpServer broken(RawTcpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\nabc"));
-    EXPECT_FALSE(DownloadUpdateFile(broken.Url("/files/daubmate.exe_"), dir.Path()));
+    EXPECT_FALSE(DownloadUpdateFile(broken.Url("/files/daubmate.exe_"), dir.Path(), {}, {}, MaxUpdateFileBytes));
     EXPECT_EQ(ReadAll(dir.File("daubmate.exe_")), body);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }

@@ -147,7 +147,7 @@ TEST(ControlFileSignature, OnlyOurKeyOpensTheFile)
     const KeyPair ours = MakeKeyPair();
     const KeyPair theirs = MakeKeyPair();
     const std::string body = "[update]\r\nunconditional=1\r\n";
-    const std::string signedFile = SignControlFile(body, ours.secretHex);
+    const std::string signedFile = SignControlFile(body, ours.secretHex, FreshStamp());
     ASSERT_FALSE(signedFile.empty());
     std::string tampered = signedFile;
     tampered[10] = 'U';
@@ -183,7 +183,8 @@ TEST(ControlFileSignature, OnlyOurKeyOpensTheFile)
         SCOPED_TRACE(row.name);
         const VerifiedControlFile result = VerifyControlFile(row.text, row.key);
         EXPECT_EQ(result.check, row.expected);
-        EXPECT_EQ(result.signedText, row.expected == ControlFileCheck::Valid ? body : "");
+        EXPECT_EQ(result.signedText,
+                  row.expected == ControlFileCheck::Valid ? body + FormatReleaseSection(FreshStamp()) : "");
     }
     // Lines after the signature would be read by nobody's signature: refused.
     EXPECT_EQ(VerifyControlFile(appended, ours.publicHex).check, ControlFileCheck::BadSignature);

@@ -5,6 +5,7 @@
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 #include "update/ControlFileSignature.h"
+#include "update/IniFile.h"
 #include "update/SzddWriter.h"
 #include "update/UpdateEngine.h"
 #include "update/UpdateInstaller.h"
@@ -12,6 +13,7 @@
 
 #include <QProcess>
 #include <QThread>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -127,6 +129,9 @@ protected:
             m_commands.push_back("open " + url);
             return true;
         };
+        s.now = [] { return int64_t{1800000000}; }; // January 2027
+        s.readHighestSerial = [this] { return m_highestSerial; };
+        s.storeHighestSerial = [this](int64_t serial) { m_highestSerial = serial; };
         return s;
     }
 
@@ -141,12 +146,25 @@ protected:
     std::vector<std::string> m_commands; // other programs started and addresses opened
     std::string m_localVersion = "1.9.9.9";
     bool m_textAnswer = true;
+    int64_t m_highestSerial = 0;
 };
+
+// text signed as it is, without the release section the signer adds.
+std::string SignedWithoutRelease(const std::string& text, const std::string& secretHex)
+{
+    unsigned char key[crypto_sign_SECRETKEYBYTES];
+    sodium_hex2bin(key, sizeof key, secretHex.data(), secretHex.size(), nullptr, nullptr, nullptr);
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(), key);
+    char hex[sizeof signature * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, signature, sizeof signature);
+    return text + "[signature]\r\ned25519=" + hex + "\r\n";
+}
 } // namespace
 
 TEST_F(UpdateInstall, SignedUpdateEndsInRestartAndTheUpdaterReplacesTheClient)
 {
-    Publish(SignControlFile(ControlFile(), m_secretKey));
+    Publish(SignControlFile(ControlFile(), m_secretKey, FreshStamp()));
     ScriptedDialogs dialogs;
     dialogs.QueueAnswer(true);
     dialogs.QueueAnswer(true);
@@ -155,6 +173,7 @@ TEST_F(UpdateInstall, SignedUpdateEndsInRestartAndTheUpdaterReplacesTheClient)
     engine.OnFileProgress = [&](const std::string&, int64_t position, int64_t) { lastPosition = position; };
 
     ASSERT_EQ(engine.RunUpdate(), UpdateOutcome::Restarting);
+    EXPECT_EQ(m_highestSerial, 1) << "the serial acted on is kept";
     EXPECT_EQ(lastPosition, static_cast<int64_t>(m_packed.size()));
     EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Download update files ?",
                                                          "Shutdown application to update executable files ?"}));
@@ -184,9 +203,12 @@ TEST_F(UpdateInstall, SignedUpdateEndsInRestartAndTheUpdaterReplacesTheClient)
 
 TEST_F(UpdateInstall, NothingUnverifiedIsInstalled)
 {
-    const std::string good = SignControlFile(ControlFile(), m_secretKey);
+    const std::string good = SignControlFile(ControlFile(), m_secretKey, FreshStamp(5));
     std::string tampered = good;
     tampered.replace(tampered.find("2.0.0.0"), 7, "3.0.0.0");
+    // Signed, but longer than any control file: it is not even read.
+    const std::string padded =
+        SignControlFile(ControlFile() + std::string(20000, ';') + "\r\n", m_secretKey, FreshStamp(5));
     struct Row
     {
         const char* name;
@@ -194,16 +216,24 @@ TEST_F(UpdateInstall, NothingUnverifiedIsInstalled)
         std::string key;
         UpdateOutcome expected;
         size_t questions;
+        int64_t highestSerial = 4; // acted on before
     } rows[] = {
         {"no control file", "", m_publicKey, UpdateOutcome::NoChange, 0},
         {"unsigned", ControlFile(), m_publicKey, UpdateOutcome::NoChange, 0},
         {"changed after signing", tampered, m_publicKey, UpdateOutcome::NoChange, 0},
         {"no key built in", good, "", UpdateOutcome::NoChange, 0},
-        {"checksum mismatch", SignControlFile(ControlFile("{APP}", std::string(64, 'a')), m_secretKey), m_publicKey,
+        {"larger than a control file", padded, m_publicKey, UpdateOutcome::NoChange, 0},
+        {"signed without serial and expiry", SignedWithoutRelease(ControlFile(), m_secretKey), m_publicKey,
+         UpdateOutcome::NoChange, 0},
+        {"expired", SignControlFile(ControlFile(), m_secretKey, {9, 1799999999}), m_publicKey, UpdateOutcome::NoChange,
+         0},
+        {"older than one acted on", good, m_publicKey, UpdateOutcome::NoChange, 0, 6},
+        {"checksum mismatch", SignControlFile(ControlFile("{APP}", std::string(64, 'a')), m_secretKey, FreshStamp(5)),
+         m_publicKey, UpdateOutcome::NoChange, 1},
+        {"checksum missing", SignControlFile(ControlFile("{APP}", "none"), m_secretKey, FreshStamp(5)), m_publicKey,
          UpdateOutcome::NoChange, 1},
-        {"checksum missing", SignControlFile(ControlFile("{APP}", "none"), m_secretKey), m_publicKey,
-         UpdateOutcome::NoChange, 1},
-        {"target outside the folders", SignControlFile(ControlFile("{APP}\\..\\..\\escaped"), m_secretKey), m_publicKey,
+        {"target outside the folders",
+         SignControlFile(ControlFile("{APP}\\..\\..\\escaped"), m_secretKey, FreshStamp(5)), m_publicKey,
          UpdateOutcome::NoChange, 1},
     };
     for (const Row& row : rows) {
@@ -214,9 +244,11 @@ TEST_F(UpdateInstall, NothingUnverifiedIsInstalled)
         ScriptedDialogs dialogs;
         dialogs.QueueAnswer(true);
         dialogs.QueueAnswer(true);
+        m_highestSerial = row.highestSerial;
         UpdateEngine engine(m_server->BaseUrl() + "Daubmate.INF", dialogs, Settings(row.key), [] { return true; });
         EXPECT_EQ(engine.RunUpdate(), row.expected);
         EXPECT_EQ(dialogs.Seen().size(), row.questions);
+        EXPECT_EQ(m_highestSerial, row.questions > 0 ? 5 : row.highestSerial) << "only a file acted on counts";
         EXPECT_TRUE(m_started.empty());
         EXPECT_EQ(ReadFile(AppFile("daubmate")), OldClient);
         EXPECT_FALSE(fs::exists(AppFile("daubmate_new")));
@@ -364,7 +396,7 @@ TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
         m_started.clear();
         m_commands.clear();
         m_localVersion = row.localVersion;
-        Publish(SignControlFile(row.control, m_secretKey));
+        Publish(SignControlFile(row.control, m_secretKey, FreshStamp()));
         ScriptedDialogs dialogs;
         for (bool answer : row.answers)
             dialogs.QueueAnswer(answer);
@@ -414,7 +446,7 @@ TEST_F(UpdateInstall, WhatsNewAndLicenceComeBeforeTheDownload)
         fs::remove(AppFile("daubmate_new"));
         m_commands.clear();
         m_textAnswer = row.answer;
-        Publish(SignControlFile(Control(NewerUpdate, RestartingApp, row.sections), m_secretKey));
+        Publish(SignControlFile(Control(NewerUpdate, RestartingApp, row.sections), m_secretKey, FreshStamp()));
         ScriptedDialogs dialogs;
         dialogs.QueueAnswer(true);
         dialogs.QueueAnswer(false);
@@ -444,16 +476,39 @@ TEST(UpdateSigner, SignsWhatTheEngineAccepts)
     keygen.waitForFinished();
     EXPECT_NE(keygen.exitCode(), 0) << "an existing key is never overwritten";
 
-    WriteFile(dir.File("Daubmate.INF"), "[update]\r\nunconditional=1");
-    QProcess sign;
-    sign.start(QString::fromStdString(program),
-               {"sign", QString::fromStdString(dir.File("secret.key")),
-                QString::fromStdString(dir.File("Daubmate.INF")), QString::fromStdString(dir.File("signed.INF"))});
-    ASSERT_TRUE(sign.waitForFinished());
-    ASSERT_EQ(sign.exitCode(), 0);
+    const auto sign = [&](const std::string& input, const QStringList& options) {
+        WriteFile(dir.File("Daubmate.INF"), input);
+        QProcess signer;
+        signer.start(QString::fromStdString(program),
+                     QStringList{"sign", QString::fromStdString(dir.File("secret.key")),
+                                 QString::fromStdString(dir.File("Daubmate.INF")),
+                                 QString::fromStdString(dir.File("signed.INF"))} +
+                         options);
+        EXPECT_TRUE(signer.waitForFinished());
+        return signer.exitCode();
+    };
+    ASSERT_EQ(sign("[update]\r\nunconditional=1", {"--serial", "77", "--valid-days", "2"}), 0);
     const VerifiedControlFile verified = VerifyControlFile(ReadFile(dir.File("signed.INF")), publicKey);
     EXPECT_EQ(verified.check, ControlFileCheck::Valid);
-    EXPECT_EQ(verified.signedText, "[update]\r\nunconditional=1\r\n");
+    const IniFile ini = IniFile::Parse(verified.signedText);
+    const std::optional<ReleaseStamp> stamp = ReadReleaseStamp(ini);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->serial, 77);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_NEAR(static_cast<double>(stamp->expires - now), 2 * 86400.0, 120.0);
+    EXPECT_EQ(ini.ReadString("update", "unconditional"), "1");
+
+    // Without options the serial is the signing time, so every signing outranks the one before.
+    ASSERT_EQ(sign("[update]\r\nunconditional=1", {}), 0);
+    const auto defaults =
+        ReadReleaseStamp(IniFile::Parse(VerifyControlFile(ReadFile(dir.File("signed.INF")), publicKey).signedText));
+    ASSERT_TRUE(defaults);
+    EXPECT_NEAR(static_cast<double>(defaults->serial - now), 0.0, 120.0);
+    EXPECT_NEAR(static_cast<double>(defaults->expires - now), 30 * 86400.0, 120.0);
+
+    // A text that brings its own release values is refused: the first ones would count.
+    EXPECT_NE(sign("[release]\r\nserial=999999999999\r\n[update]\r\nunconditional=1", {}), 0);
+    EXPECT_NE(sign("[update]\r\nunconditional=1", {"--serial", "-3"}), 0);
 }
 
 TEST(UpdateInstaller, ReplacesAllOrNothing)

@@ -1,4 +1,6 @@
 #pragma once
+#include "update/ControlFileRelease.h"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <string>
@@ -21,4 +23,10 @@ inline KeyPair MakeKeyPair()
     sodium_bin2hex(pkHex, sizeof pkHex, pk, sizeof pk);
     sodium_bin2hex(skHex, sizeof skHex, sk, sizeof sk);
     return {pkHex, skHex};
+}
+
+// A release stamp good until 2100.
+inline ReleaseStamp FreshStamp(int64_t serial = 1)
+{
+    return {serial, 4102444800};
 }

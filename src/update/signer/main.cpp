@@ -2,14 +2,19 @@
 //   daubmate-update-sign keygen SECRET_KEY_FILE
 //     makes a key pair, writes the secret key (hex, readable by the owner only) and prints the
 //     public key for DAUBMATE_UPDATE_PUBLIC_KEY.
-//   daubmate-update-sign sign SECRET_KEY_FILE CONTROL_FILE OUTPUT_FILE
-//     writes the control file with its signature section.
+//   daubmate-update-sign sign SECRET_KEY_FILE CONTROL_FILE OUTPUT_FILE [--serial N] [--valid-days D]
+//     writes the control file with its release section (serial: the current time in seconds
+//     unless given, so each signing outranks the last; expiry: D days from now, 30 unless given)
+//     and its signature section.
 #include "service/Text.h"
 #include "update/ControlFileSignature.h"
 
+#include <charconv>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sodium.h>
 #include <sstream>
 #include <string>
@@ -19,7 +24,8 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: daubmate-update-sign keygen SECRET_KEY_FILE\n"
-                 "       daubmate-update-sign sign SECRET_KEY_FILE CONTROL_FILE OUTPUT_FILE\n";
+                 "       daubmate-update-sign sign SECRET_KEY_FILE CONTROL_FILE OUTPUT_FILE [--serial N] "
+                 "[--valid-days D]\n";
     return 2;
 }
 
@@ -61,16 +67,46 @@ int KeyGen(const std::string& secretFile)
     return 0;
 }
 
-int Sign(const std::string& secretFile, const std::string& input, const std::string& output)
+std::optional<int64_t> PositiveNumber(const std::string& text)
+{
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+// The release stamp from the options after the three file names; nothing when they are wrong.
+std::optional<ReleaseStamp> StampFromOptions(int argc, char** argv)
+{
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    ReleaseStamp stamp{now, now + 30LL * 24 * 3600};
+    for (int i = 5; i < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::optional<int64_t> value = i + 1 < argc ? PositiveNumber(argv[i + 1]) : std::nullopt;
+        if (!value || (option == "--valid-days" && *value > 3660))
+            return std::nullopt;
+        if (option == "--serial")
+            stamp.serial = *value;
+        else if (option == "--valid-days")
+            stamp.expires = now + *value * 24 * 3600;
+        else
+            return std::nullopt;
+    }
+    return stamp;
+}
+
+int Sign(const std::string& secretFile, const std::string& input, const std::string& output, const ReleaseStamp& stamp)
 {
     std::string secret, text;
     if (!ReadFile(secretFile, secret) || !ReadFile(input, text)) {
         std::cerr << "cannot read " << secretFile << " or " << input << "\n";
         return 1;
     }
-    const std::string signedText = SignControlFile(text, Trim(secret));
+    const std::string signedText = SignControlFile(text, Trim(secret), stamp);
     if (signedText.empty()) {
-        std::cerr << secretFile << " holds no secret key\n";
+        std::cerr << secretFile << " holds no secret key, or " << input
+                  << " already has a [release] serial or expiry (this tool writes them)\n";
         return 1;
     }
     std::ofstream out(output, std::ios::binary);
@@ -90,7 +126,14 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "keygen" && argc == 3)
         return KeyGen(argv[2]);
-    if (command == "sign" && argc == 5)
-        return Sign(argv[2], argv[3], argv[4]);
+    if (command == "sign" && argc >= 5) {
+        const std::optional<ReleaseStamp> stamp = StampFromOptions(argc, argv);
+        if (!stamp)
+            return Usage();
+        const int result = Sign(argv[2], argv[3], argv[4], *stamp);
+        if (result == 0)
+            std::cout << "serial " << stamp->serial << ", expires " << FormatUtcTime(stamp->expires) << "\n";
+        return result;
+    }
     return Usage();
 }
