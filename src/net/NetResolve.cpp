@@ -60,8 +60,8 @@ std::shared_ptr<addrinfo> ResolveHost(const std::string& host, uint16_t port, Ne
     const bool gui = BlockingWait::OnGuiThread();
     std::unique_lock lock(lookup->mutex);
     for (;;) {
-        const auto slice = gui ? std::min(deadline, NetClock::now() + std::chrono::milliseconds(BlockingWait::SliceMs))
-                               : deadline;
+        const auto slice =
+            gui ? std::min(deadline, NetClock::now() + std::chrono::milliseconds(BlockingWait::SliceMs)) : deadline;
         if (lookup->done.wait_until(lock, slice, [&] { return lookup->finished; }))
             break;
         if (NetClock::now() >= deadline) {

@@ -18,10 +18,10 @@ struct NetSettings
 enum class NetFailure
 {
     None,
-    Refused,     // the address is unusable or nobody answered the connect
-    TimedOut,    // a deadline passed
-    Tls,         // the handshake failed or the certificate was not good for the host
-    Broken,      // the connection broke
-    Ended,       // the process is ending
-    TooLarge,    // more bytes came than the caller takes
+    Refused,  // the address is unusable or nobody answered the connect
+    TimedOut, // a deadline passed
+    Tls,      // the handshake failed or the certificate was not good for the host
+    Broken,   // the connection broke
+    Ended,    // the process is ending
+    TooLarge, // more bytes came than the caller takes
 };
