@@ -13,17 +13,23 @@ constexpr int ListIndent = 12;
 constexpr int GradientSteps = 64;
 constexpr int MaxImageSide = 10000;
 
+// std::toupper looked up once per character value: every tag is upper-cased on every pass.
 char UpperChar(char c)
 {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<size_t>(i)] = static_cast<char>(std::toupper(i));
+        return t;
+    }();
+    return table[static_cast<unsigned char>(c)];
 }
 
-std::string Upper(std::string_view text)
+void UpperInto(std::string_view text, std::string& out)
 {
-    std::string out(text);
-    for (char& c : out)
-        c = UpperChar(c);
-    return out;
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i] = UpperChar(text[i]);
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view upperPrefix)
@@ -60,10 +66,13 @@ std::string ReplaceEntities(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        out += c;
-        if (c != ';')
-            continue;
+    for (size_t from = 0; from < text.size();) {
+        const size_t semicolon = text.find(';', from);
+        const size_t end = semicolon == std::string::npos ? text.size() : semicolon + 1;
+        out.append(text, from, end - from);
+        from = end;
+        if (semicolon == std::string::npos)
+            break;
         for (const Entity& e : Entities) {
             const size_t n = std::strlen(e.Name);
             if (out.size() >= n && StartsWithNoCase(std::string_view(out).substr(out.size() - n), e.Name)) {
@@ -86,6 +95,8 @@ std::string PrepareText(const std::string& text)
             s.erase(gt, 1);
         s.erase(hash, 1);
     }
+    if (s.find_first_of("\r\n") == std::string::npos)
+        return s;
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
@@ -99,10 +110,13 @@ std::string PrepareText(const std::string& text)
 
 // Entities that only runs know; they are replaced after the run was cut, so "&lt;" never opens
 // a tag and "&nbsp;" never breaks a line.
-std::string ReplaceRunEntities(std::string_view run)
+void ReplaceRunEntities(std::string_view run, std::string& out)
 {
-    std::string out;
-    out.reserve(run.size());
+    out.clear();
+    if (run.find('&') == std::string_view::npos) {
+        out.append(run);
+        return;
+    }
     for (size_t i = 0; i < run.size();) {
         if (run.compare(i, 6, "&nbsp;") == 0) {
             out += ' ';
@@ -117,7 +131,6 @@ std::string ReplaceRunEntities(std::string_view run)
             out += run[i++];
         }
     }
-    return out;
 }
 
 // The value of an attribute: the text between the first '"' after the keyword's first
@@ -289,6 +302,9 @@ private:
     bool m_lineTextHit = false;
     std::vector<HitCandidate> m_candidates;
     MarkupRect m_lineRect;
+    // Buffers of the run and tag at hand, kept to spare an allocation for each.
+    std::string m_run;
+    std::string m_upper;
 };
 
 void Engine::ApplyFont()
@@ -415,7 +431,8 @@ size_t Engine::Pass(PassMode mode, size_t pos, size_t end, const MarkupRect& are
         }
         if (runEnd > pos) {
             const std::string_view raw(m_text.data() + pos, runEnd - pos);
-            const std::string run = ReplaceRunEntities(raw);
+            ReplaceRunEntities(raw, m_run);
+            const std::string& run = m_run;
             ApplyFont();
             const MarkupSize size = m_canvas.TextExtent(run);
             if (mode == PassMode::Layout) {
@@ -525,7 +542,8 @@ void Engine::DrawRun(const std::string& run, int width, const MarkupRect& area, 
 
 bool Engine::ApplyTag(PassMode mode, std::string_view tag, const MarkupRect& area, LineState& line, bool lineEmpty)
 {
-    const std::string upper = Upper(tag);
+    UpperInto(tag, m_upper);
+    const std::string& upper = m_upper;
     const bool draw = mode == PassMode::Draw;
     const bool selected = m_opt.Selected;
     MarkupFont& font = m_state.Font;

@@ -6,30 +6,15 @@
 #include <QMimeDatabase>
 #include <QPaintDevice>
 #include <QPainter>
-#include <map>
-#include <tuple>
-
-namespace {
-constexpr int TextFlags = Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs;
-
-// The classic "Symbol" font's bullet sits at 0xB7; fonts here put a middle dot there.
-QString ToDisplay(const MarkupFont& font, const std::string& text)
-{
-    QString s = Cp1252ToQString(text);
-    if (font.Face == "Symbol")
-        s.replace(QChar(0xB7), QChar(0x2022));
-    return s;
-}
-} // namespace
 
 QtCanvas::QtCanvas(QPainter& painter, const QPalette& palette, MarkupFont font)
-    : m_painter(&painter), m_device(painter.device()), m_palette(palette)
+    : QtCanvas(painter.device(), palette, std::move(font))
 {
-    SetFont(font);
+    m_painter = &painter;
 }
 
 QtCanvas::QtCanvas(const QPaintDevice* device, const QPalette& palette, MarkupFont font)
-    : m_device(device), m_palette(palette)
+    : m_device(device), m_dpi(device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96), m_palette(palette)
 {
     SetFont(font);
 }
@@ -49,43 +34,29 @@ MarkupFont QtCanvas::FromQFont(const QFont& font, const QColor& color)
 
 void QtCanvas::SetFont(const MarkupFont& font)
 {
-    const bool metricsChange = !m_current || font.Face != m_font.Face || font.Size != m_font.Size ||
-                               font.Bold != m_font.Bold || font.Italic != m_font.Italic;
+    // A change of colour alone keeps the font.
+    const bool same = m_current && font.Face == m_font.Face && font.Size == m_font.Size && font.Bold == m_font.Bold &&
+                      font.Italic == m_font.Italic && font.Underline == m_font.Underline &&
+                      font.StrikeOut == m_font.StrikeOut;
     m_font = font;
-    m_qfont = QFont(QString::fromStdString(font.Face));
-    m_qfont.setPointSize(std::max(1, font.Size));
-    m_qfont.setBold(font.Bold);
-    m_qfont.setItalic(font.Italic);
-    m_qfont.setUnderline(font.Underline);
-    m_qfont.setStrikeOut(font.StrikeOut);
-    if (metricsChange)
-        m_current = &Metrics();
+    if (!same)
+        m_current = QtTextCache::Shared().FontFor(font, m_dpi, m_device);
 }
 
-const QFontMetrics& QtCanvas::Metrics()
+const QtTextCache::Text& QtCanvas::Prepared(const std::string& text)
 {
-    // Shared by all canvases of the GUI thread: controls make a canvas per item they paint,
-    // and building metrics is the costly part of measuring.
-    using Key = std::tuple<std::string, int, bool, bool, int>;
-    static std::map<Key, QFontMetrics> cache;
-    const int dpi = PixelsPerInch();
-    const Key key{m_font.Face, m_font.Size, m_font.Bold, m_font.Italic, dpi};
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        if (cache.size() > 512)
-            cache.clear(); // markup can name any number of fonts; keep the cache bounded
-        it = cache.emplace(key, QFontMetrics(m_qfont, const_cast<QPaintDevice*>(m_device))).first;
-    }
-    return it->second;
+    if (m_last && m_lastFont == m_current.get() && m_lastGeneration == m_current->Generation && m_lastText == text)
+        return *m_last;
+    m_last = &QtTextCache::TextFor(*m_current, text);
+    m_lastFont = m_current.get();
+    m_lastGeneration = m_current->Generation;
+    m_lastText = text;
+    return *m_last;
 }
 
 MarkupSize QtCanvas::TextExtent(const std::string& text)
 {
-    const QString s = ToDisplay(m_font, text);
-    // Without tabs or mnemonics the plain advance is the same and far cheaper than a layout.
-    if (!s.contains('\t') && !s.contains('&'))
-        return {m_current->horizontalAdvance(s), m_current->height()};
-    return {m_current->size(TextFlags, s).width(), m_current->height()};
+    return {Prepared(text).Width, m_current->Height};
 }
 
 void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool ellipsis)
@@ -94,28 +65,59 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         return;
     if (rect.Width() <= 0 || rect.Height() <= 0)
         return;
-    QString s = ToDisplay(m_font, text);
-    const QFontMetrics& fm = *m_current;
-    int width = TextExtent(text).Width;
-    if (ellipsis && width > rect.Width()) {
-        s = fm.elidedText(s, Qt::ElideRight, rect.Width(), TextFlags);
-        width = fm.size(TextFlags, s).width();
-    }
+    const QtTextCache::Text& t = Prepared(text);
     const QRect r(rect.Left, rect.Top, rect.Width(), rect.Height());
+    if (!t.Plain || (ellipsis && t.Width > rect.Width()) || m_font.Orientation != 0) {
+        DrawLaidOut(r, t, t.Width, ellipsis);
+        return;
+    }
+    // The kept glyph runs are replayed; the clip is set only when they could reach outside r.
+    const QPoint origin(rect.Left, rect.Bottom - m_current->Descent);
+    const QTransform& transform = m_painter->transform();
+    const bool pixelExact = transform.type() <= QTransform::TxTranslate && transform.dx() == int(transform.dx()) &&
+                            transform.dy() == int(transform.dy());
+    const bool clip = !pixelExact || !t.Ink || (!t.Ink->isEmpty() && !r.contains(t.Ink->translated(origin)));
+    if (clip) {
+        m_painter->save();
+        m_painter->setClipRect(r, Qt::IntersectClip);
+    }
+    if (!m_fill.IsNone()) {
+        const int h = m_current->Height;
+        m_painter->fillRect(QRect(rect.Left, rect.Bottom - h, t.Width, h).intersected(r), ToQColor(m_fill));
+    }
+    const QPen pen = m_painter->pen();
+    m_painter->setPen(ToQColor(m_font.Color));
+    QtTextCache::Draw(*m_painter, *m_current, t, origin);
+    if (clip)
+        m_painter->restore();
+    else
+        m_painter->setPen(pen);
+}
+
+void QtCanvas::DrawLaidOut(const QRect& r, const QtTextCache::Text& text, int width, bool ellipsis)
+{
+    constexpr int Flags = QtTextCache::TextFlags;
+    const QFontMetrics& fm = m_current->Metrics;
+    QString s = text.Display;
+    if (ellipsis && width > r.width()) {
+        s = fm.elidedText(s, Qt::ElideRight, r.width(), Flags);
+        width = fm.size(Flags, s).width();
+    }
+    const int bottom = r.y() + r.height();
     m_painter->save();
     m_painter->setClipRect(r, Qt::IntersectClip);
     if (!m_fill.IsNone())
-        m_painter->fillRect(QRect(rect.Left, rect.Bottom - fm.height(), width, fm.height()), ToQColor(m_fill));
-    m_painter->setFont(m_qfont);
+        m_painter->fillRect(QRect(r.x(), bottom - fm.height(), width, fm.height()), ToQColor(m_fill));
+    m_painter->setFont(m_current->QtFont);
     m_painter->setPen(ToQColor(m_font.Color));
     if (m_font.Orientation == 0 && !s.contains('&') && !s.contains('\t')) {
-        m_painter->drawText(QPoint(rect.Left, rect.Bottom - fm.descent()), s);
+        m_painter->drawText(QPoint(r.x(), bottom - fm.descent()), s);
     } else if (m_font.Orientation != 0) {
-        m_painter->translate(rect.Left, rect.Bottom);
+        m_painter->translate(r.x(), bottom);
         m_painter->rotate(-m_font.Orientation);
         m_painter->drawText(QPoint(0, -fm.descent()), s);
     } else {
-        m_painter->drawText(r, Qt::AlignLeft | Qt::AlignBottom | TextFlags, s);
+        m_painter->drawText(r, Qt::AlignLeft | Qt::AlignBottom | Flags, s);
     }
     m_painter->restore();
 }
@@ -197,7 +199,7 @@ const MarkupPicture* QtCanvas::ShellIcon(const std::string& path, bool large)
 
 int QtCanvas::PixelsPerInch() const
 {
-    return m_device && m_device->logicalDpiY() > 0 ? m_device->logicalDpiY() : 96;
+    return m_dpi;
 }
 
 MarkupColor QtCanvas::SystemColor(int index) const

@@ -1,11 +1,11 @@
 #pragma once
 #include "markup/Canvas.h"
 #include "markup/QtPicture.h"
+#include "markup/QtTextCache.h"
 
-#include <QFont>
-#include <QFontMetrics>
 #include <QPalette>
 #include <deque>
+#include <memory>
 
 class QPainter;
 
@@ -37,16 +37,22 @@ public:
     static MarkupFont FromQFont(const QFont& font, const QColor& color);
 
 private:
-    const QFontMetrics& Metrics();
+    // The engine measures a run and then draws it: the second look-up is spared.
+    const QtTextCache::Text& Prepared(const std::string& text);
+    // Lays the text out with flags, clipped to r: mnemonics, tabs, ellipsis and rotation.
+    void DrawLaidOut(const QRect& r, const QtTextCache::Text& text, int width, bool ellipsis);
 
     QPainter* m_painter = nullptr;
     const QPaintDevice* m_device = nullptr;
+    int m_dpi = 96;
     QPalette m_palette;
     MarkupFont m_font;
-    QFont m_qfont;
+    std::shared_ptr<QtTextCache::Font> m_current;
     MarkupColor m_fill;
     MarkupColor m_pen;
-    // Metrics per face, size and style: building them is the costly part of measuring.
-    const QFontMetrics* m_current = nullptr;
+    const QtTextCache::Text* m_last = nullptr;
+    const QtTextCache::Font* m_lastFont = nullptr;
+    unsigned m_lastGeneration = 0;
+    std::string m_lastText;
     std::deque<QtPicture> m_icons;
 };

@@ -1,0 +1,204 @@
+// DrawMarkup on the Qt canvas against QTextDocument drawing the same texts the same way, on the
+// same target in one run: the texts the tree and the alert popup paint most. QTextDocument is
+// measured twice: laying out and painting a fresh document, and painting a document whose
+// layout is kept. The ratios (of the median CPU time of three repetitions: the machine may be
+// shared) close the output; above 1 means DrawMarkup is faster.
+#include "markup/DrawMarkup.h"
+#include "markup/QtCanvas.h"
+#include "markup/QtImageList.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+// The markup as the client composes it and the HTML that makes QTextDocument draw the same.
+struct Sample
+{
+    const char* Name;
+    std::string Markup;
+    QString Html;
+    bool Popup; // the popup's wrapped text area; otherwise a tree row
+};
+
+const Sample Samples[] = {
+    {"site node",
+     "<!-i1042--><font face=\"Tahoma\" size=\"9\" color=\"#2C3A81\">Golden Bingo Palace</font> <img src=\"idx:12\">",
+     "<!--i1042--><span style=\"font-family:Tahoma; font-size:9pt; color:#2C3A81\">Golden Bingo Palace</span> "
+     "<img src=\"idx:12\">",
+     false},
+    {"check box line", "<!-j1042-->Jackpot Alert", "<!--j1042-->Jackpot Alert", false},
+    {"link line", "<a href=\"l3:1042\">Browse</a> / <a href=\"l1:1042\">Goto</a> / <a href=\"l2:1042\">Register</a>",
+     "<a href=\"l3:1042\">Browse</a> / <a href=\"l1:1042\">Goto</a> / <a href=\"l2:1042\">Register</a>", false},
+    {"section header", "<font face=\"Tahoma\" size=\"10\" color=\"clPurple\"><b>Top 10</b></font>",
+     "<span style=\"font-family:Tahoma; font-size:10pt; color:#800080\"><b>Top 10</b></span>", false},
+    {"alert text (word wrap)",
+     "<br><br><br><br>"
+     "<P align=\"right\"><a href=\"history\"><font face=\"Arial\" size=\"8\" color=\"clBlack\">[ history ]</font></a>"
+     "&nbsp;&nbsp;<a href=\"close\"><font face=\"Arial\" size=\"8\" color=\"clBlack\">[ close ]</font></a>&nbsp;</p>"
+     "<P align=\"left\"><a href=\"http://bingo.example/jackpot|http://svc.example/sys/track?id=9\"><font "
+     "face=\"Arial\" size=\"9\" color=\"clMaroon\"><b>PROGRESSIVE JACKPOT</b></font></a><br>"
+     "<font face=\"Arial\" size=\"8\" color=\"clGray\">13/12/2026 01:15:00</font><br><br>"
+     "<font face=\"Arial\" size=\"9\" color=\"clBlack\">The progressive jackpot in the Golden room now stands at "
+     "&euro;12,500 &amp; rises with every game played tonight.</font></p>",
+     "<br><br><br><br>"
+     "<p align=\"right\" style=\"margin:0\"><a href=\"history\"><span style=\"font-family:Arial; font-size:8pt; "
+     "color:#000000\">[ history ]</span></a>&nbsp;&nbsp;<a href=\"close\"><span style=\"font-family:Arial; "
+     "font-size:8pt; color:#000000\">[ close ]</span></a>&nbsp;</p>"
+     "<p align=\"left\" style=\"margin:0\"><a href=\"http://bingo.example/jackpot|http://svc.example/sys/"
+     "track?id=9\"><span style=\"font-family:Arial; font-size:9pt; color:#800000\"><b>PROGRESSIVE JACKPOT</b></span>"
+     "</a><br><span style=\"font-family:Arial; font-size:8pt; color:#808080\">13/12/2026 01:15:00</span><br><br>"
+     "<span style=\"font-family:Arial; font-size:9pt; color:#000000\">The progressive jackpot in the Golden room now "
+     "stands at &euro;12,500 &amp; rises with every game played tonight.</span></p>",
+     true},
+};
+constexpr int SampleCount = static_cast<int>(std::size(Samples));
+
+// Tree rows are 360 by 16 at x 40, the popup's text area 194 wide from (6, 2).
+MarkupRect RectFor(const Sample& s)
+{
+    return s.Popup ? MarkupRect{6, 2, 200, 215} : MarkupRect{40, 0, 400, 16};
+}
+
+struct Target
+{
+    Target()
+    {
+        image.fill(Qt::white);
+        icon.fill(Qt::red);
+        for (int i = 0; i < 13; ++i)
+            images.Add(icon);
+    }
+    QImage image{420, 230, QImage::Format_ARGB32_Premultiplied};
+    QImage icon{16, 16, QImage::Format_ARGB32_Premultiplied};
+    QtImageList images{16, 16};
+    const QFont font{QStringLiteral("Tahoma"), 8};
+};
+
+Target& SharedTarget()
+{
+    static Target target;
+    return target;
+}
+
+void PrepareDocument(QTextDocument& doc, const Sample& s, const Target& target)
+{
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(target.font);
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("idx:12")), target.icon);
+    doc.setHtml(s.Html);
+    if (s.Popup)
+        doc.setTextWidth(RectFor(s).Width());
+}
+
+void PaintDocument(QPainter& painter, QTextDocument& doc, const Sample& s)
+{
+    const MarkupRect r = RectFor(s);
+    painter.save();
+    painter.translate(r.Left, r.Top);
+    doc.drawContents(&painter, QRectF(0, 0, r.Width(), r.Height()));
+    painter.restore();
+}
+
+void DrawMarkupPaint(benchmark::State& state, int which)
+{
+    const Sample& s = Samples[which];
+    Target& target = SharedTarget();
+    QPainter painter(&target.image);
+    QtCanvas canvas(painter, QPalette(), MarkupFont{});
+    MarkupOptions o;
+    o.WordWrap = s.Popup;
+    o.Images = &target.images;
+    const MarkupRect rect = RectFor(s);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DrawMarkup(canvas, s.Markup, rect, o));
+}
+
+void DocumentLayoutAndPaint(benchmark::State& state, int which)
+{
+    const Sample& s = Samples[which];
+    Target& target = SharedTarget();
+    QPainter painter(&target.image);
+    for (auto _ : state) {
+        QTextDocument doc;
+        PrepareDocument(doc, s, target);
+        PaintDocument(painter, doc, s);
+    }
+}
+
+void DocumentKeptPaint(benchmark::State& state, int which)
+{
+    const Sample& s = Samples[which];
+    Target& target = SharedTarget();
+    QTextDocument doc;
+    PrepareDocument(doc, s, target);
+    benchmark::DoNotOptimize(doc.size()); // lays the document out once
+    QPainter painter(&target.image);
+    for (auto _ : state)
+        PaintDocument(painter, doc, s);
+}
+
+const char* const Methods[] = {"DrawMarkup", "QTextDocument/layout+paint", "QTextDocument/kept"};
+
+// Console output as usual, and every time kept for the closing table.
+class Collector : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        // The median of the repetitions, or the one run when there are none.
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!run.error_occurred && (median || run.repetitions <= 1))
+                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        }
+    }
+    std::map<std::string, double> times;
+};
+
+std::string NameOf(int method, int which)
+{
+    return std::string(Methods[method]) + "/" + Samples[which].Name;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    using Fn = void (*)(benchmark::State&, int);
+    const Fn fns[] = {DrawMarkupPaint, DocumentLayoutAndPaint, DocumentKeptPaint};
+    for (int which = 0; which < SampleCount; ++which) {
+        for (int method = 0; method < 3; ++method)
+            benchmark::RegisterBenchmark(NameOf(method, which).c_str(), fns[method], which)
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(3)
+                ->DisplayAggregatesOnly(true);
+    }
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+
+    std::printf("\n%-24s %12s %14s %12s %10s %10s\n", "text", "DrawMarkup", "QTD lay+paint", "QTD kept", "vs fresh",
+                "vs kept");
+    for (int which = 0; which < SampleCount; ++which) {
+        const auto& t = collector.times;
+        const auto mine = t.find(NameOf(0, which));
+        const auto fresh = t.find(NameOf(1, which));
+        const auto kept = t.find(NameOf(2, which));
+        if (mine == t.end() || fresh == t.end() || kept == t.end())
+            continue; // filtered out
+        std::printf("%-24s %10.2f us %11.2f us %9.2f us %9.1fx %9.1fx\n", Samples[which].Name, mine->second,
+                    fresh->second, kept->second, fresh->second / mine->second, kept->second / mine->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,131 @@
+// The Qt canvas replays shaped text it keeps from earlier calls. Whatever it keeps, a run must
+// come out pixel for pixel as Qt's own text layout draws it, clipped to the run's rectangle, on
+// both kinds of target, the first time and every time after.
+#include "markup/QtCanvas.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+struct TextRun
+{
+    const char* Name;
+    std::string Text;
+    bool Bold = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    MarkupRect Rect{10, 4, 190, 24};
+    MarkupColor Fill{}; // none
+};
+
+MarkupFont FontOf(const TextRun& run)
+{
+    MarkupFont font;
+    font.Face = "DejaVu Sans";
+    font.Size = 9;
+    font.Bold = run.Bold;
+    font.Underline = run.Underline;
+    font.StrikeOut = run.StrikeOut;
+    font.Color = MarkupColor::FromRgb(0x2C, 0x3A, 0x81);
+    return font;
+}
+
+QImage Blank(QImage::Format format)
+{
+    QImage image(200, 40, format);
+    image.fill(QColor(250, 240, 200));
+    return image;
+}
+
+QImage OnCanvas(const TextRun& run, QImage::Format format)
+{
+    QImage image = Blank(format);
+    QPainter painter(&image);
+    QtCanvas canvas(painter, QPalette(), FontOf(run));
+    canvas.SetFillColor(run.Fill);
+    canvas.DrawText(run.Rect, run.Text, false);
+    return image;
+}
+
+// Qt's own layout of the same run: single line, bottom-aligned, mnemonics processed, clipped.
+QImage AsQtDrawsIt(const TextRun& run, QImage::Format format)
+{
+    QImage image = Blank(format);
+    QPainter painter(&image);
+    const MarkupFont f = FontOf(run);
+    QFont font(QString::fromStdString(f.Face));
+    font.setPointSize(f.Size);
+    font.setBold(f.Bold);
+    font.setUnderline(f.Underline);
+    font.setStrikeOut(f.StrikeOut);
+    const QFontMetrics metrics(font, &image);
+    const QString text = QString::fromLatin1(run.Text.c_str());
+    const QRect r(run.Rect.Left, run.Rect.Top, run.Rect.Width(), run.Rect.Height());
+    painter.setClipRect(r);
+    constexpr int flags = Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs;
+    if (!run.Fill.IsNone())
+        painter.fillRect(
+            QRect(r.left(), run.Rect.Bottom - metrics.height(), metrics.size(flags, text).width(), metrics.height()),
+            QColor(run.Fill.Red, run.Fill.Green, run.Fill.Blue));
+    painter.setFont(font);
+    painter.setPen(QColor(f.Color.Red, f.Color.Green, f.Color.Blue));
+    if (text.contains('&'))
+        painter.drawText(r, Qt::AlignLeft | Qt::AlignBottom | flags, text);
+    else
+        painter.drawText(QPoint(r.left(), run.Rect.Bottom - metrics.descent()), text);
+    return image;
+}
+} // namespace
+
+TEST(QtCanvasText, KeptTextDrawsAsQtLaysItOut)
+{
+    const MarkupColor yellow = MarkupColor::FromRgb(255, 255, 0);
+    const TextRun runs[] = {
+        {.Name = "plain", .Text = "Jackpot Alert"},
+        {.Name = "bold", .Text = "Jackpot Alert", .Bold = true},
+        {.Name = "underlined, blank at the end", .Text = "Browse ", .Underline = true},
+        {.Name = "struck out", .Text = "Tournament", .StrikeOut = true},
+        {.Name = "one ampersand from a pair", .Text = "Tom && Jerry"},
+        {.Name = "underlined pair", .Text = "Tom && Jerry", .Underline = true},
+        {.Name = "mnemonic", .Text = "&Jackpot"},
+        {.Name = "behind a fill", .Text = "Deposit Promo", .Fill = yellow},
+        {.Name = "wider than its rectangle", .Text = "Special Event Alert", .Rect = {10, 4, 60, 24}},
+        {.Name = "lower than its line", .Text = "gjpqy Event", .Underline = true, .Rect = {10, 8, 190, 19}},
+        {.Name = "starting left of the target", .Text = "Golden Bingo Palace", .Rect = {-30, 4, 190, 24}},
+    };
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        for (const TextRun& run : runs) {
+            SCOPED_TRACE(std::string(run.Name) + (format == QImage::Format_RGB32 ? ", opaque" : ", with alpha"));
+            const QImage expected = AsQtDrawsIt(run, format);
+            ASSERT_NE(expected, Blank(format)) << "the run draws nothing";
+            EXPECT_EQ(OnCanvas(run, format), expected) << "first draw";
+            EXPECT_EQ(OnCanvas(run, format), expected) << "drawn again from what the canvas kept";
+        }
+    }
+}
+
+TEST(QtCanvasText, MeasuresAsQtDoes)
+{
+    QImage image = Blank(QImage::Format_ARGB32_Premultiplied);
+    const TextRun runs[] = {{.Name = "plain", .Text = "Jackpot Alert"},
+                            {.Name = "bold", .Text = "Jackpot Alert", .Bold = true},
+                            {.Name = "pair", .Text = "Tom && Jerry"}};
+    for (const TextRun& run : runs) {
+        SCOPED_TRACE(run.Name);
+        QtCanvas canvas(&image, QPalette(), FontOf(run));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(9);
+        font.setBold(run.Bold);
+        const QFontMetrics metrics(font, &image);
+        const QString text = QString::fromLatin1(run.Text.c_str());
+        const int width =
+            text.contains('&') ? metrics.size(Qt::TextShowMnemonic, text).width() : metrics.horizontalAdvance(text);
+        for (int again = 0; again < 2; ++again) {
+            const MarkupSize size = canvas.TextExtent(run.Text);
+            EXPECT_EQ(size.Width, width);
+            EXPECT_EQ(size.Height, metrics.height());
+        }
+    }
+}
