@@ -1,16 +1,15 @@
 // DrawMarkup on the texts the client shows most: tree nodes and the alert popup. Measured on
 // the test canvas (the engine alone) and on the Qt canvas over an image (what a paint costs).
+// The tree as a whole: bench/app/TreeBench.cpp.
 #include "markup/DrawMarkup.h"
 #include "markup/QtCanvas.h"
 #include "markup/QtImageList.h"
-#include "markup/TMarkupTreeView.h"
 #include "markup/TestCanvas.h"
 #include "markup/TestImageList.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QScrollBar>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -97,84 +96,8 @@ void Cases(benchmark::internal::Benchmark* b)
         for (int mode = 0; mode < 3; ++mode)
             b->Args({text, mode});
 }
-// The main tree with 1,000 sites (6,000 nodes, all expanded): one paint of the viewport.
-struct BigTree
-{
-    BigTree() : tree(nullptr, QString())
-    {
-        icon.fill(Qt::red);
-        for (int i = 0; i < 13; ++i)
-            images.Add(icon);
-        tree.HTMLImages = &images;
-        tree.setIndentation(19);
-        tree.resize(300, 600);
-        Fill();
-        tree.show();
-        target = QImage(tree.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    }
-    void Fill()
-    {
-        QTreeWidgetItem* section = tree.AddNode(nullptr, "<font face=\"Tahoma\" size=\"10\" color=\"clPurple\"><b>Top "
-                                                         "10</b></font>");
-        const char* labels[] = {"-->Special Event Alert", "-->Tournament Alert", "-->Jackpot Alert",
-                                "-->Deposit Promo"};
-        for (int i = 0; i < 1000; ++i) {
-            const std::string id = std::to_string(1000 + i);
-            QTreeWidgetItem* site =
-                tree.AddNode(section, "<!-i" + id +
-                                          "--><font face=\"Tahoma\" size=\"9\" "
-                                          "color=\"#2C3A81\">Bingo Site " +
-                                          id + "</font>" + (i % 7 == 0 ? " <img src=\"idx:12\">" : ""));
-            for (int k = 0; k < 4; ++k)
-                tree.SetNodeCheck(tree.AddNode(site, "<!-j" + id + labels[k]), k != 1);
-            tree.AddNode(site, "<a href=\"l3:" + id + "\">Browse</a> / <a href=\"l1:" + id +
-                                   "\">Goto</a> / <a href=\"l2:" + id + "\">Register</a>");
-        }
-        tree.expandAll();
-    }
-    TMarkupTreeView tree;
-    QtImageList images{16, 16};
-    QImage icon{16, 16, QImage::Format_ARGB32_Premultiplied};
-    QImage target;
-};
-
-void TreeViewportPaint(benchmark::State& state)
-{
-    static BigTree big;
-    big.tree.verticalScrollBar()->setValue(big.tree.verticalScrollBar()->maximum() / 2);
-    for (auto _ : state)
-        big.tree.viewport()->render(&big.target);
-    state.counters["rows"] = big.tree.viewport()->height() / 16;
-}
-
-// Scrolling: every iteration moves one page down (wrapping at the end) and paints.
-void TreeScrollAndPaint(benchmark::State& state)
-{
-    static BigTree big;
-    QScrollBar* bar = big.tree.verticalScrollBar();
-    for (auto _ : state) {
-        const int next = bar->value() + bar->pageStep();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        big.tree.viewport()->render(&big.target);
-    }
-}
-// A rebuild of the whole shown tree, as after every move or presence change, with its paint.
-void TreeRebuild(benchmark::State& state)
-{
-    static BigTree big;
-    for (auto _ : state) {
-        big.tree.setUpdatesEnabled(false);
-        big.tree.clear();
-        big.Fill();
-        big.tree.setUpdatesEnabled(true);
-        big.tree.viewport()->render(&big.target);
-    }
-}
 } // namespace
 
-BENCHMARK(TreeRebuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeViewportPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeScrollAndPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineOnTestCanvas)->Apply(Cases);
 BENCHMARK(EngineOnQtCanvas)->Apply(Cases);
 

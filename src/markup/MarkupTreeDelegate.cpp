@@ -10,6 +10,7 @@
 
 namespace {
 constexpr int BoxSize = 14;
+constexpr qsizetype MaxKeptWidths = 20000;
 
 void DrawFlatBox(QPainter& painter, const QRect& box, bool radio, bool on)
 {
@@ -40,7 +41,14 @@ MarkupTreeDelegate::MarkupTreeDelegate(TMarkupTreeView& tree) : QStyledItemDeleg
 QSize MarkupTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QString native = index.data(Qt::DisplayRole).toString();
-    return {option.fontMetrics.horizontalAdvance(native) + 4, m_tree.ItemHeight()};
+    if (option.font != m_widthFont || m_widths.size() > MaxKeptWidths) {
+        m_widths.clear();
+        m_widthFont = option.font;
+    }
+    auto it = m_widths.constFind(native);
+    if (it == m_widths.constEnd())
+        it = m_widths.insert(native, option.fontMetrics.horizontalAdvance(native));
+    return {*it + 4, m_tree.ItemHeight()};
 }
 
 void MarkupTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -1,4 +1,6 @@
 #pragma once
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class TMarkupTreeView;
@@ -14,4 +16,8 @@ public:
 
 private:
     TMarkupTreeView& m_tree;
+    // Widths of native texts in m_widthFont: the view asks for up to a thousand rows at every
+    // layout, and a tree rebuilt shows the same texts again.
+    mutable QHash<QString, int> m_widths;
+    mutable QFont m_widthFont;
 };

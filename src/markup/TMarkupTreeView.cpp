@@ -2,9 +2,8 @@
 
 #include "markup/DrawMarkup.h"
 #include "markup/MarkupTreeDelegate.h"
+#include "markup/MarkupTreeNode.h"
 #include "markup/QtCanvas.h"
-#include "markup/StripMarkup.h"
-#include "platform/Codec1252.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,8 +11,6 @@
 #include <QPainter>
 
 namespace {
-constexpr int MarkupRole = Qt::UserRole + 1;
-constexpr int ImageRole = Qt::UserRole + 2;
 constexpr int BoxBand = 16;
 } // namespace
 
@@ -33,31 +30,48 @@ TMarkupTreeView::TMarkupTreeView(QWidget* parent, const QString& pictureFolder)
 
 QTreeWidgetItem* TMarkupTreeView::AddNode(QTreeWidgetItem* parent, const std::string& markup)
 {
-    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-    SetNodeText(node, markup);
+    QTreeWidgetItem* node = CreateNode(markup);
+    if (parent)
+        parent->addChild(node);
+    else
+        addTopLevelItem(node);
     return node;
 }
 
+QTreeWidgetItem* TMarkupTreeView::CreateNode(const std::string& markup, int imageIndex)
+{
+    return new MarkupTreeNode(markup, imageIndex);
+}
+
+namespace {
+const MarkupTreeNode* AsNode(const QTreeWidgetItem* item)
+{
+    return item && item->type() == MarkupTreeNode::NodeType ? static_cast<const MarkupTreeNode*>(item) : nullptr;
+}
+} // namespace
+
 std::string TMarkupTreeView::NodeText(const QTreeWidgetItem* node)
 {
-    return node ? node->data(0, MarkupRole).toByteArray().toStdString() : std::string();
+    const MarkupTreeNode* n = AsNode(node);
+    return n ? n->Markup() : std::string();
 }
 
 void TMarkupTreeView::SetNodeText(QTreeWidgetItem* node, const std::string& markup)
 {
-    node->setData(0, MarkupRole, QByteArray::fromStdString(markup));
-    UpdateNativeText(node);
+    if (node && node->type() == MarkupTreeNode::NodeType)
+        static_cast<MarkupTreeNode*>(node)->SetMarkup(markup);
 }
 
 int TMarkupTreeView::ImageIndex(const QTreeWidgetItem* node)
 {
-    return node ? node->data(0, ImageRole).toInt() : 0;
+    const MarkupTreeNode* n = AsNode(node);
+    return n ? n->ImageIndex() : NoCheck;
 }
 
 void TMarkupTreeView::SetImageIndex(QTreeWidgetItem* node, int index)
 {
-    node->setData(0, ImageRole, index);
-    UpdateNativeText(node);
+    if (node && node->type() == MarkupTreeNode::NodeType)
+        static_cast<MarkupTreeNode*>(node)->SetImageIndex(index);
 }
 
 void TMarkupTreeView::SetNodeCheck(QTreeWidgetItem* node, bool ticked)
@@ -67,17 +81,8 @@ void TMarkupTreeView::SetNodeCheck(QTreeWidgetItem* node, bool ticked)
 
 bool TMarkupTreeView::HasBox(const QTreeWidgetItem* node)
 {
-    const int image = ImageIndex(node);
-    return image >= CheckClear && image <= RadioOn;
-}
-
-void TMarkupTreeView::UpdateNativeText(QTreeWidgetItem* node)
-{
-    // The native text only gives the tree its layout (scroll range); the delegate never draws it.
-    std::string plain = StripMarkup(NodeText(node));
-    if (HasBox(node))
-        plain += "       ";
-    node->setText(0, Cp1252ToQString(plain.substr(0, 255)));
+    const MarkupTreeNode* n = AsNode(node);
+    return n && n->HasBox();
 }
 
 void TMarkupTreeView::SetItemHeight(int pixels)

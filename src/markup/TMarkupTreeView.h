@@ -36,6 +36,9 @@ public:
 
     // Adds a node as the last child of parent (or as a root node when parent is null).
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const std::string& markup);
+    // A node outside any tree, with its text and image index: a whole tree built this way and
+    // then added at once spares the view a notice for every node.
+    static QTreeWidgetItem* CreateNode(const std::string& markup, int imageIndex = NoCheck);
     static std::string NodeText(const QTreeWidgetItem* node);
     QTreeWidgetItem* NodeFromIndex(const QModelIndex& index) const { return itemFromIndex(index); }
     void SetNodeText(QTreeWidgetItem* node, const std::string& markup);
@@ -95,7 +98,6 @@ private:
     void HandleLeftPress(const QPoint& pos);
     void ToggleCheck(QTreeWidgetItem* node);
     void SwitchRadioOn(QTreeWidgetItem* node);
-    void UpdateNativeText(QTreeWidgetItem* node);
     void PointerAt(const QPoint& pos);
 
     int m_itemHeight = 16;
