@@ -13,7 +13,6 @@
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
-#include <QApplication>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -103,13 +102,3 @@ void StartupToRunning(benchmark::State& state)
 }
 BENCHMARK(StartupToRunning)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,22 +6,28 @@
 #include "pictures/Pictures.h"
 #include "sites/SiteTree.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 namespace {
-// Sections as the directory orders them: Daubmate Recommends, Top UK, Top 10.
+// Sections as the directory orders them: Daubmate Recommends, Top UK, Top 10. (Texts are
+// printed, not concatenated: GCC 12 at -O3 takes string concatenation here for an overlapping
+// copy.)
 std::vector<TSite> MakeSites(int count)
 {
     std::vector<TSite> sites(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         TSite& site = sites[static_cast<size_t>(i)];
-        site.ID = std::to_string(1000 + i);
-        site.Name = "Bingo Hall number " + std::to_string(i);
-        site.Position = i < count * 3 / 10 ? "1" : i < count / 2 ? "5" : "12";
-        site.Status = i % 10 == 0 ? "N" : "";
+        char text[64];
+        std::snprintf(text, sizeof text, "%d", 1000 + i);
+        site.ID = text;
+        std::snprintf(text, sizeof text, "Bingo Hall number %d", i);
+        site.Name = text;
+        std::snprintf(text, sizeof text, "%d", i < count * 3 / 10 ? 1 : i < count / 2 ? 5 : 12);
+        site.Position = text;
+        site.Status.assign(i % 10 == 0 ? 1 : 0, 'N');
         site.AlertTournament = i % 3 != 0;
     }
     return sites;
@@ -90,14 +96,3 @@ void TreeScrollAndPaint(benchmark::State& state)
 }
 BENCHMARK(TreeScrollAndPaint)->Unit(benchmark::kMillisecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,6 +3,7 @@
 // measured twice: laying out and painting a fresh document, and painting a document whose
 // layout is kept. The ratios (of the median CPU time of three repetitions: the machine may be
 // shared) close the output; above 1 means DrawMarkup is faster.
+#include "SampleMarkup.h"
 #include "markup/DrawMarkup.h"
 #include "markup/QtCanvas.h"
 #include "markup/QtImageList.h"
@@ -28,25 +29,16 @@ struct Sample
 };
 
 const Sample Samples[] = {
-    {"site node",
-     "<!-i1042--><font face=\"Tahoma\" size=\"9\" color=\"#2C3A81\">Golden Bingo Palace</font> <img src=\"idx:12\">",
+    {"site node", SampleMarkup::SiteNode,
      "<!--i1042--><span style=\"font-family:Tahoma; font-size:9pt; color:#2C3A81\">Golden Bingo Palace</span> "
      "<img src=\"idx:12\">",
      false},
-    {"check box line", "<!-j1042-->Jackpot Alert", "<!--j1042-->Jackpot Alert", false},
-    {"link line", "<a href=\"l3:1042\">Browse</a> / <a href=\"l1:1042\">Goto</a> / <a href=\"l2:1042\">Register</a>",
+    {"check box line", SampleMarkup::CheckBoxLine, "<!--j1042-->Jackpot Alert", false},
+    {"link line", SampleMarkup::LinkLine,
      "<a href=\"l3:1042\">Browse</a> / <a href=\"l1:1042\">Goto</a> / <a href=\"l2:1042\">Register</a>", false},
-    {"section header", "<font face=\"Tahoma\" size=\"10\" color=\"clPurple\"><b>Top 10</b></font>",
+    {"section header", SampleMarkup::SectionHeader,
      "<span style=\"font-family:Tahoma; font-size:10pt; color:#800080\"><b>Top 10</b></span>", false},
-    {"alert text (word wrap)",
-     "<br><br><br><br>"
-     "<P align=\"right\"><a href=\"history\"><font face=\"Arial\" size=\"8\" color=\"clBlack\">[ history ]</font></a>"
-     "&nbsp;&nbsp;<a href=\"close\"><font face=\"Arial\" size=\"8\" color=\"clBlack\">[ close ]</font></a>&nbsp;</p>"
-     "<P align=\"left\"><a href=\"http://bingo.example/jackpot|http://svc.example/sys/track?id=9\"><font "
-     "face=\"Arial\" size=\"9\" color=\"clMaroon\"><b>PROGRESSIVE JACKPOT</b></font></a><br>"
-     "<font face=\"Arial\" size=\"8\" color=\"clGray\">13/12/2026 01:15:00</font><br><br>"
-     "<font face=\"Arial\" size=\"9\" color=\"clBlack\">The progressive jackpot in the Golden room now stands at "
-     "&euro;12,500 &amp; rises with every game played tonight.</font></p>",
+    {"alert text (word wrap)", SampleMarkup::AlertText,
      "<br><br><br><br>"
      "<p align=\"right\" style=\"margin:0\"><a href=\"history\"><span style=\"font-family:Arial; font-size:8pt; "
      "color:#000000\">[ history ]</span></a>&nbsp;&nbsp;<a href=\"close\"><span style=\"font-family:Arial; "

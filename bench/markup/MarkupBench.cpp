@@ -1,33 +1,18 @@
 // DrawMarkup on the texts the client shows most: tree nodes and the alert popup. Measured on
 // the test canvas (the engine alone) and on the Qt canvas over an image (what a paint costs).
 // The tree as a whole: bench/app/TreeBench.cpp.
+#include "SampleMarkup.h"
 #include "markup/DrawMarkup.h"
 #include "markup/QtCanvas.h"
 #include "markup/QtImageList.h"
 #include "markup/TestCanvas.h"
 #include "markup/TestImageList.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
-const std::string SiteNode =
-    "<!-i1042--><font face=\"Tahoma\" size=\"9\" color=\"#2C3A81\">Golden Bingo Palace</font> <img src=\"idx:12\">";
-const std::string CheckNode = "<!-j1042-->Jackpot Alert";
-const std::string LinkLine =
-    "<a href=\"l3:1042\">Browse</a> / <a href=\"l1:1042\">Goto</a> / <a href=\"l2:1042\">Register</a>";
-const std::string AlertPopup =
-    "<BODY background=\"file:///opt/daubmate/mess-attention.gif\"><br><br><br><br>"
-    "<P align=\"right\"><a href=\"history\"><font face=\"Arial\" size=\"8\" color=\"clBlack\">[ history ]</font></a>"
-    "&nbsp;&nbsp;<a href=\"close\"><font face=\"Arial\" size=\"8\" color=\"clBlack\">[ close ]</font></a>&nbsp;</p>"
-    "<P align=\"left\"><a href=\"http://bingo.example/jackpot|http://svc.example/sys/track?id=9\"><font "
-    "face=\"Arial\" size=\"9\" color=\"clMaroon\"><b>PROGRESSIVE JACKPOT</b></font></a><br>"
-    "<font face=\"Arial\" size=\"8\" color=\"clGray\">13/12/2026 01:15:00</font><br><br>"
-    "<font face=\"Arial\" size=\"9\" color=\"clBlack\">The progressive jackpot in the Golden room now stands at "
-    "&euro;12,500 &amp; rises with every game played tonight.</font></p>";
-
 enum Mode
 {
     Measure,
@@ -48,7 +33,8 @@ MarkupOptions OptionsFor(Mode mode, bool wrap)
 
 const std::string& TextFor(int which)
 {
-    static const std::string* texts[] = {&SiteNode, &CheckNode, &LinkLine, &AlertPopup};
+    static const std::string* texts[] = {&SampleMarkup::SiteNode, &SampleMarkup::CheckBoxLine, &SampleMarkup::LinkLine,
+                                         &SampleMarkup::AlertPopup};
     return *texts[which];
 }
 
@@ -100,14 +86,3 @@ void Cases(benchmark::internal::Benchmark* b)
 
 BENCHMARK(EngineOnTestCanvas)->Apply(Cases);
 BENCHMARK(EngineOnQtCanvas)->Apply(Cases);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

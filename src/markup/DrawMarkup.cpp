@@ -76,7 +76,7 @@ std::string ReplaceEntities(const std::string& text)
         for (const Entity& e : Entities) {
             const size_t n = std::strlen(e.Name);
             if (out.size() >= n && StartsWithNoCase(std::string_view(out).substr(out.size() - n), e.Name)) {
-                out.resize(out.size() - n);
+                out.erase(out.size() - n);
                 out += e.Replacement;
                 break;
             }
