@@ -1,27 +1,24 @@
 #include "app/SingleInstance.h"
 
+#include "app/PrivateFolder.h"
 #include "platform/BlockingWait.h"
 
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <unistd.h>
 
 namespace {
 constexpr char ActivateRequest[] = "activate\n";
 
-QString LockPath(const QString& key)
-{
-    QString dir = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
-                      ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                      : QDir::tempPath();
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QLatin1Char('/') + key + QLatin1String(".lock");
-}
 } // namespace
 
-SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), m_key(std::move(key))
+SingleInstance::SingleInstance(QString key, QObject* parent) : SingleInstance(std::move(key), DefaultFolders(), parent)
+{}
+
+SingleInstance::SingleInstance(QString key, std::vector<std::string> folders, QObject* parent)
+    : QObject(parent), m_key(std::move(key)), m_folders(std::move(folders))
 {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = m_server.nextPendingConnection()) {
@@ -43,23 +40,44 @@ QString SingleInstance::DefaultKey()
     return QStringLiteral("Daubmate-%1").arg(::getuid());
 }
 
+std::vector<std::string> SingleInstance::DefaultFolders()
+{
+    std::vector<std::string> folders;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        folders.push_back(runtime.toStdString());
+    const std::string user = std::to_string(::getuid());
+    folders.push_back(QDir::tempPath().toStdString() + "/daubmate-" + user);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && QDir().mkpath(cache))
+        folders.push_back(cache.toStdString() + "/daubmate-" + QSysInfo::machineHostName().toStdString() + "-" + user);
+    return folders;
+}
+
 bool SingleInstance::CheckSingleInstance()
 {
     try {
-        auto lock = std::make_unique<QLockFile>(LockPath(m_key));
+        // Lock and socket in a folder nobody else can write to: in a shared folder another user
+        // could plant them first and keep the client from starting.
+        m_folder = QString::fromStdString(FirstPrivateFolder(m_folders));
+        if (m_folder.isEmpty())
+            return false; // nowhere safe to meet: behave as the only instance
+        const QString base = m_folder + QLatin1Char('/') + m_key;
+        const QString socketPath = base + QLatin1String(".socket");
+        auto lock = std::make_unique<QLockFile>(base + QLatin1String(".lock"));
         lock->setStaleLockTime(0); // stale only when its owner process is gone
         if (lock->tryLock(0)) {
             m_lock = std::move(lock);
-            QLocalServer::removeServer(m_key); // a socket left by a crashed run
+            QLocalServer::removeServer(socketPath); // a socket left by a crashed run
             m_server.setSocketOptions(QLocalServer::UserAccessOption);
-            m_server.listen(m_key);
+            m_server.listen(socketPath);
             return false;
         }
         if (lock->error() != QLockFile::LockFailedError)
             return false; // cannot tell: behave as the only instance
 
         QLocalSocket socket;
-        socket.connectToServer(m_key);
+        socket.connectToServer(socketPath);
         if (socket.waitForConnected(2000)) {
             socket.write(ActivateRequest);
             socket.waitForBytesWritten(2000);

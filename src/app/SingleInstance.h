@@ -4,15 +4,20 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <string>
+#include <vector>
 
 // One running client per user: the first instance holds a lock file and listens on a local
-// socket; a later one finds the lock taken, asks the first to come forward and stands down.
+// socket, both in a folder private to the user; a later one finds the lock taken, asks the first
+// to come forward and stands down.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // key names the lock and the socket; the default is per user.
+    // key names the lock and the socket; the default is per user. They live in the first private
+    // folder of folders (see PrivateFolder.h); the default list is DefaultFolders().
     explicit SingleInstance(QString key = DefaultKey(), QObject* parent = nullptr);
+    SingleInstance(QString key, std::vector<std::string> folders, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // True when another instance is running (it has been asked to come forward). False means
@@ -20,6 +25,12 @@ public:
     bool CheckSingleInstance();
 
     static QString DefaultKey();
+    // $XDG_RUNTIME_DIR; else a folder of this user's in the temporary folder; else one in the
+    // user's cache folder, for when another user has taken that name in the shared one. The
+    // same order in every instance, so all of them meet in the same place.
+    static std::vector<std::string> DefaultFolders();
+    // The folder in use, once CheckSingleInstance has run; empty when none was private.
+    const QString& Folder() const { return m_folder; }
 
 signals:
     // A later instance asked this one to come forward.
@@ -27,6 +38,8 @@ signals:
 
 private:
     QString m_key;
+    std::vector<std::string> m_folders;
+    QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
 };
