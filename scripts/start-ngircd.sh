@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Writes an ngircd configuration for the local chat server and runs ngircd in the foreground.
-#   scripts/start-ngircd.sh CONF_DIR PORT PASSWORD_FILE
+#   scripts/start-ngircd.sh [--tls CERT_FILE KEY_FILE] CONF_DIR PORT PASSWORD_FILE
 #       one chat password for everyone (the first line of PASSWORD_FILE); chat identities are
 #       not checked, so clients show no one as a contact.
-#   scripts/start-ngircd.sh --chat-auth SERVER_PROGRAM KEY_FILE CONF_DIR PORT
+#   scripts/start-ngircd.sh [--tls CERT_FILE KEY_FILE] --chat-auth SERVER_PROGRAM KEY_FILE CONF_DIR PORT
 #       every client must register with its account id as USER name and the chat token the
 #       service handed it at log-in as password; ngircd asks PAM, and PAM runs
 #       "SERVER_PROGRAM chat-auth --chat-token-key-file ..." (pam_exec) to check the token.
@@ -11,15 +11,30 @@
 #       write: the script writes it as root, or through "sudo -n" when that works without a
 #       password, and removes it when ngircd ends. Without either it says so and ends with
 #       exit code 3 (callers fall back to the first form).
+#   With --tls, PORT takes TLS connections only (the PEM certificate chain and its key; ngircd
+#   reads them before it gives up root) and no plain port is opened.
 # CONF_DIR receives ngircd.conf (owner-only) and an empty MOTD file. The server listens on
 # loopback only; flood penalties and the per-address connection limit are off so that tests and
 # several local clients are not slowed down or refused.
 set -euo pipefail
 usage() {
-    echo "usage: $0 CONF_DIR PORT PASSWORD_FILE" >&2
-    echo "       $0 --chat-auth SERVER_PROGRAM KEY_FILE CONF_DIR PORT" >&2
+    echo "usage: $0 [--tls CERT_FILE KEY_FILE] CONF_DIR PORT PASSWORD_FILE" >&2
+    echo "       $0 [--tls CERT_FILE KEY_FILE] --chat-auth SERVER_PROGRAM KEY_FILE CONF_DIR PORT" >&2
     exit 2
 }
+tls_cert=""
+tls_key=""
+if [[ ${1:-} == --tls ]]; then
+    [[ $# -ge 3 ]] || usage
+    tls_cert=$(realpath "$2")
+    tls_key=$(realpath "$3")
+    shift 3
+    # Blanks, ";" or "#" would change how ngircd reads the lines that name them.
+    if [[ $tls_cert$tls_key =~ [[:space:]\;\#] ]]; then
+        echo "$0: the certificate and key paths must not contain blanks, ';' or '#'" >&2
+        exit 2
+    fi
+fi
 chat_auth=0
 if [[ ${1:-} == --chat-auth ]]; then
     [[ $# -eq 5 ]] || usage
@@ -119,6 +134,17 @@ else
     password_line="Password = $password"
 fi
 
+if [[ -n $tls_cert ]]; then
+    plain_ports=""
+    tls_section="[SSL]
+    CertFile = $tls_cert
+    KeyFile = $tls_key
+    Ports = $port"
+else
+    plain_ports=$port
+    tls_section=""
+fi
+
 tmp=$(mktemp "$conf_dir/ngircd.conf.XXXXXX")
 cat >"$tmp" <<CONF
 [Global]
@@ -128,7 +154,7 @@ cat >"$tmp" <<CONF
     AdminInfo2 = loopback only
     AdminEMail = root@localhost
     Listen = 127.0.0.1
-    Ports = $port
+    Ports = $plain_ports
     $password_line
     PidFile =
     MotdFile = $motd
@@ -143,6 +169,8 @@ cat >"$tmp" <<CONF
     DNS = no
     Ident = no
 $auth_lines
+
+$tls_section
 CONF
 if [[ -n $uid_line ]]; then
     chown irc "$tmp"

@@ -227,6 +227,9 @@ PageResponse ServerPages::Login(const PageRequest& request)
     document.SetAttribute("IRCPort", m_settings.chatPort);
     document.SetAttribute("IRCPassword", ChatPasswordFor(user->id));
     document.SetAttribute("sites", std::to_string(m_storage.CountSites()));
+    // Added only when true: readers that do not know it ignore it, and a plain chat needs nothing.
+    if (m_settings.chatTls)
+        document.SetAttribute("IRCTLS", "1");
     return Xml(document);
 }
 

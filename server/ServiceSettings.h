@@ -19,4 +19,5 @@ struct ServiceSettings
     int64_t chatTokenLifetime = 30LL * 24 * 3600; // seconds
     AttemptLimits attempts = {};
     size_t minPasswordLength = 8; // for new passwords; existing ones keep working
+    bool chatTls = false;         // the chat port speaks TLS only; the log-in answer says IRCTLS="1"
 };

@@ -101,6 +101,7 @@ StartupSequence::RunEnd StartupSequence::RunOnce(StartupOutcome& outcome, bool r
         m_session.IRCServer = login->IRCServer;
         m_session.IRCPort = login->IRCPort;
         m_session.IRCPassword = login->IRCPassword;
+        m_session.IRCTLS = login->IRCTLS;
         if (login->Refused()) {
             if (m_steps.ShowNewUserDialog())
                 return RunEnd::RunAgain;

@@ -461,6 +461,9 @@ StartupSteps Tfrm_Main::StartupStepsForRun()
         return true;
     };
     steps.StartChat = [this] {
+        // Reconnects keep these: the log-in answer's TLS and the service's deadlines and trust.
+        m_chat.IRC().UseTls = m_session.IRCTLS;
+        m_chat.IRC().Net = m_deps.pages.Net();
         m_chat.StartChat(m_session.IRCServer, m_session.IRCPort, m_session.IRCPassword, m_session.UserName,
                          m_session.UserId);
     };

@@ -2,6 +2,7 @@
 
 #include "chat/IrcCtcp.h"
 #include "chat/IrcError.h"
+#include "net/NetStream.h"
 #include "platform/Codec1252.h"
 
 #include <BuildConfig.h>
@@ -13,10 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ifaddrs.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,37 +25,6 @@ constexpr size_t MaxOutgoingLine = 400;
 std::string SocketErrorText(int error)
 {
     return "Socket Error # " + std::to_string(error) + "\r" + std::strerror(error);
-}
-
-int OpenSocket(const std::string& host, uint16_t port)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int resolved = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (resolved != 0)
-        throw IrcError(std::string("Host not found: ") + ::gai_strerror(resolved));
-    int lastError = ECONNREFUSED;
-    for (addrinfo* at = found; at != nullptr; at = at->ai_next) {
-        const int fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
-        if (fd < 0) {
-            lastError = errno;
-            continue;
-        }
-        int result;
-        do {
-            result = ::connect(fd, at->ai_addr, at->ai_addrlen);
-        } while (result != 0 && errno == EINTR);
-        if (result == 0) {
-            ::freeaddrinfo(found);
-            return fd;
-        }
-        lastError = errno;
-        ::close(fd);
-    }
-    ::freeaddrinfo(found);
-    throw IrcError(SocketErrorText(lastError));
 }
 
 // The first IPv4 address of a non-loopback interface, dotted; loopback when there is none.
@@ -133,17 +100,16 @@ void TIrcClient::Connect()
         m_state = State::Disconnected;
     };
 
-    int fd = -1;
-    try {
-        fd = OpenSocket(Host, Port);
-    } catch (const IrcError&) {
+    NetStream::Opened opened = NetStream::Open({Host, Port, UseTls}, Net);
+    if (!opened.stream) {
         giveUp();
-        throw;
+        throw IrcError(opened.error);
     }
     m_state = State::LoggingOn;
     const uint64_t generation = ++m_generation;
     m_reader = std::make_unique<TIrcReadThread>(
-        fd, m_context.get(), [this, generation](const std::string& line) { OnLineFromReader(generation, line); });
+        std::move(opened.stream), m_context.get(),
+        [this, generation](const std::string& line) { OnLineFromReader(generation, line); });
     m_open = true;
 
     try {
@@ -279,17 +245,10 @@ void TIrcClient::Write(const std::string& line)
         m_sink(bytes);
         return;
     }
-    const int fd = m_reader->Fd();
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t wrote = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IrcError(SocketErrorText(errno));
-        }
-        sent += static_cast<size_t>(wrote);
-    }
+    // A server that stops reading holds a write up for the idle deadline at most.
+    const NetFailure failure = m_reader->Stream().SendAll(bytes, Net.idleTimeout);
+    if (failure != NetFailure::None)
+        throw IrcError(SocketErrorText(failure == NetFailure::TimedOut ? ETIMEDOUT : EPIPE));
 }
 
 void TIrcClient::CloseLink()

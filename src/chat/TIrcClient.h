@@ -3,6 +3,7 @@
 #include "chat/TIrcChannels.h"
 #include "chat/TIrcReadThread.h"
 #include "chat/TIrcUsers.h"
+#include "net/NetSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,10 @@ public:
     std::string Password;
     std::string Host;
     uint16_t Port = 6667;
+    // Whether the connection runs inside TLS (the certificate checked for Host), and the
+    // deadlines of connecting and writing.
+    bool UseTls = false;
+    NetSettings Net;
     // CTCP replies.
     std::string Version;
     std::string ClientInfo = "ACTION PING FINGER USERINFO VERSION CLIENTINFO TIME";
@@ -50,7 +55,8 @@ public:
     TIrcUsers Users;
 
     // Opens the connection and registers. Throws IrcError with the socket error when the
-    // server cannot be reached, with "IRC Connect Failed" when registration cannot be sent.
+    // server cannot be reached in time or its certificate is not good, with "IRC Connect
+    // Failed" when registration cannot be sent.
     void Connect();
     // Closes the connection when registered or when force is set; sends nothing.
     void Disconnect(bool force);

@@ -1,15 +1,13 @@
 #include "chat/TIrcReadThread.h"
 
 #include "chat/IrcLineSplitter.h"
+#include "net/NetStream.h"
+#include "platform/BlockingWait.h"
 
-#include <QMetaObject>
 #include <QObject>
-#include <cerrno>
-#include <sys/socket.h>
-#include <unistd.h>
 
-TIrcReadThread::TIrcReadThread(int fd, QObject* context, Deliver deliver)
-    : m_fd(fd), m_context(context), m_deliver(std::move(deliver))
+TIrcReadThread::TIrcReadThread(std::unique_ptr<NetStream> stream, QObject* context, Deliver deliver)
+    : m_stream(std::move(stream)), m_context(context), m_deliver(std::move(deliver))
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -19,14 +17,13 @@ TIrcReadThread::~TIrcReadThread()
     Stop();
     if (m_thread.joinable())
         m_thread.join();
-    ::close(m_fd);
 }
 
 void TIrcReadThread::Stop()
 {
     if (m_stop.exchange(true))
         return;
-    ::shutdown(m_fd, SHUT_RDWR);
+    m_stream->Shutdown();
     {
         std::lock_guard lock(m_handOff->Mutex);
         m_handOff->Stopped = true;
@@ -39,12 +36,11 @@ void TIrcReadThread::Run()
     IrcLineSplitter splitter;
     char buffer[4096];
     while (!m_stop) {
-        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
+        size_t got = 0;
+        // The chat may stay quiet for as long as it likes; Stop ends the wait.
+        if (m_stream->Receive(buffer, sizeof buffer, got, NetClock::time_point::max()) != NetStream::Read::Data)
             break;
-        for (const std::string& line : splitter.Feed(std::string_view(buffer, static_cast<size_t>(got)))) {
+        for (const std::string& line : splitter.Feed(std::string_view(buffer, got))) {
             if (m_stop)
                 break;
             HandOver(line);
@@ -64,17 +60,14 @@ void TIrcReadThread::HandOver(const std::string& line)
     }
     // The posted call holds only the shared hand-off state and the deliver function, so it stays
     // valid after this reader is gone; the receiver drops lines of a closed connection.
-    QMetaObject::invokeMethod(
-        m_context,
-        [handOff, deliver = m_deliver, line] {
-            {
-                std::lock_guard lock(handOff->Mutex);
-                handOff->IsTaken = true;
-            }
-            handOff->Taken.notify_all();
-            deliver(line);
-        },
-        Qt::QueuedConnection);
+    BlockingWait::RunWhenIdle(m_context, [handOff, deliver = m_deliver, line] {
+        {
+            std::lock_guard lock(handOff->Mutex);
+            handOff->IsTaken = true;
+        }
+        handOff->Taken.notify_all();
+        deliver(line);
+    });
     std::unique_lock lock(handOff->Mutex);
     handOff->Taken.wait(lock, [&] { return handOff->IsTaken || handOff->Stopped; });
 }

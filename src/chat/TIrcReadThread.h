@@ -7,26 +7,29 @@
 #include <string>
 #include <thread>
 
+class NetStream;
 class QObject;
 
-// Reads the chat socket on its own thread and hands each line to the GUI thread (the thread of
-// `context`). After posting a line it waits until the GUI thread has taken it up, not until the
+// Reads the chat connection on its own thread and hands each line to the GUI thread (the thread
+// of `context`). After posting a line it waits until the GUI thread has taken it up, not until the
 // line's handlers have returned: a handler that runs a modal dialog keeps the event loop going,
 // so the next line is dispatched inside that dialog, in order, while a busy GUI thread still
-// holds the reader back. The reader never waits for the GUI thread once stopped, so stopping
-// it from inside a dispatched line cannot dead-lock.
+// holds the reader back. A line is not taken up while the GUI thread waits for a service call
+// (BlockingWait): it would run a handler in the middle of that call. The reader never waits for
+// the GUI thread once stopped, so stopping it from inside a dispatched line cannot dead-lock.
 class TIrcReadThread
 {
 public:
     using Deliver = std::function<void(const std::string& line)>;
 
-    // Owns fd from now on; closes it when destroyed.
-    TIrcReadThread(int fd, QObject* context, Deliver deliver);
+    // Owns the stream from now on; the GUI thread writes to it meanwhile (NetStream allows one
+    // reader and one writer at a time).
+    TIrcReadThread(std::unique_ptr<NetStream> stream, QObject* context, Deliver deliver);
     ~TIrcReadThread();
     TIrcReadThread(const TIrcReadThread&) = delete;
     TIrcReadThread& operator=(const TIrcReadThread&) = delete;
 
-    int Fd() const { return m_fd; }
+    NetStream& Stream() const { return *m_stream; }
     // Ends the reading soon: shuts the socket down and releases a pending hand-off. Never blocks.
     void Stop();
     // The peer closed the connection (or it failed) while the reader was not stopped.
@@ -46,7 +49,7 @@ private:
     void Run();
     void HandOver(const std::string& line);
 
-    int m_fd;
+    std::unique_ptr<NetStream> m_stream;
     QObject* m_context;
     Deliver m_deliver;
     std::shared_ptr<HandOff> m_handOff = std::make_shared<HandOff>();

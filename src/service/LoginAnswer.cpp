@@ -19,5 +19,6 @@ std::optional<LoginAnswer> ReadLoginAnswer(const std::string& answer)
     login.IRCPort = AnswerXml::Attribute(root, "IRCPort").value_or("");
     login.IRCPassword = AnswerXml::Attribute(root, "IRCPassword").value_or("");
     login.Sites = *sites;
+    login.IRCTLS = AnswerXml::Attribute(root, "IRCTLS").value_or("") == "1";
     return login;
 }

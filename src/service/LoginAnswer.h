@@ -14,6 +14,8 @@ struct LoginAnswer
     std::string IRCPort;
     std::string IRCPassword;
     int32_t Sites = 0;
+    // "IRCTLS" is "1": the chat server takes TLS connections only.
+    bool IRCTLS = false;
 
     bool Refused() const { return Sites == 0; }
 };

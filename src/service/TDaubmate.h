@@ -12,4 +12,6 @@ struct TDaubmate
     std::string IRCServer;
     std::string IRCPort;
     std::string IRCPassword;
+    // The chat server is reached over TLS.
+    bool IRCTLS = false;
 };

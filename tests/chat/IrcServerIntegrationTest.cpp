@@ -6,8 +6,10 @@
 #include "chat/ScriptedIrcPeer.h"
 #include "service/LoginAnswer.h"
 #include "service/ServicePages.h"
+#include "support/RawTcpServer.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "support/TestCa.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -231,4 +233,50 @@ TEST(ChatIdentities, TheChatServerVouchesForTheAccountIdOnly)
     mallory.Disconnect(true);
 }
 
+// The log-in answer says the chat speaks TLS; the client then talks to ngircd's TLS port with the
+// certificate checked, and a certificate it cannot check ends the attempt without a word in the
+// clear.
+TEST(ChatOverTls, TheLogInAnswerSendsTheClientToTheTlsPort)
+{
+    const TestCa ca;
+    ASSERT_TRUE(ca.Made()) << ca.Error();
+    const std::string password = IrcServerProcess::RandomPassword();
+    IrcServerProcess chat(password, {ca.ServerCertificate(), ca.ServerKey()});
+    ASSERT_TRUE(chat.Ready()) << chat.Log();
+    ServerProcess service(DaubmateServerProgram(),
+                          {"--chat-host", "127.0.0.1", "--chat-port", std::to_string(chat.Port()), "--chat-password",
+                           password, "--chat-tls"});
+    ASSERT_TRUE(service.Started()) << service.Error();
+    const auto login = ReadLoginAnswer(ServicePages::ForHost(service.Host()).Login("demo", "demo123", "1.0.0.1", "x"));
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(login->IRCTLS);
+
+    Client alice("alice_1");
+    alice.Session.IRC().UseTls = login->IRCTLS;
+    alice.Session.IRC().Net.caFile = ca.CaFile();
+    alice.Session.StartChat(login->IRCServer, login->IRCPort, login->IRCPassword, "alice", "1");
+    ASSERT_TRUE(SpinUntil([&] { return alice.Got("366"); })) << chat.Log();
+    Client bob("bob_2");
+    bob.Session.IRC().UseTls = true;
+    bob.Session.IRC().Net.caFile = ca.CaFile();
+    bob.Start(chat);
+    ASSERT_TRUE(SpinUntil([&] { return bob.Got("366") && alice.Sees("bob_2"); }));
+    alice.Session.IRC().SendPrivMsg("bob_2", "over TLS");
+    ASSERT_TRUE(SpinUntil([&] { return !bob.Messages.empty(); }));
+    EXPECT_EQ(bob.Messages, std::vector<std::string>{"alice_1: over TLS"});
+
+    // Without the test CA the chat stays closed, and nothing is tried in the clear.
+    Client stranger("carol_3");
+    stranger.Session.IRC().UseTls = true;
+    stranger.Start(chat);
+    EXPECT_FALSE(stranger.Session.IRC().Connected());
+    ScriptedIrcPeer plain;
+    Client misled("dave_4");
+    misled.Session.IRC().UseTls = true;
+    misled.Session.IRC().Net.caFile = ca.CaFile();
+    misled.Session.IRC().Net.connectTimeout = std::chrono::milliseconds(500); // the peer never answers the handshake
+    misled.Session.StartChat("127.0.0.1", std::to_string(plain.Port()), "pw", "dave", "4");
+    EXPECT_FALSE(misled.Session.IRC().Connected());
+    EXPECT_EQ(plain.Received().find("NICK"), std::string::npos) << plain.Received();
+}
 } // namespace

@@ -40,6 +40,14 @@ IrcServerProcess::IrcServerProcess(Kind kind, std::string password) : m_password
     WaitUntilReady();
 }
 
+IrcServerProcess::IrcServerProcess(std::string password, Tls tls) : m_password(std::move(password))
+{
+    m_port = UnusedLoopbackPort();
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    StartNgircd(tls);
+    WaitUntilReady();
+}
+
 IrcServerProcess::IrcServerProcess(TokenKey key) : m_tokenKey(std::move(key.key))
 {
     m_port = UnusedLoopbackPort();
@@ -72,13 +80,16 @@ std::string IrcServerProcess::PasswordFor(const std::string& userId) const
     return MakeChatToken(m_tokenKey, std::stoll(userId), now + 3600);
 }
 
-void IrcServerProcess::StartNgircd()
+void IrcServerProcess::StartNgircd(const Tls& tls)
 {
     const std::string passwordFile = m_dir.File("chat-password");
     std::ofstream(passwordFile) << m_password << "\n";
-    m_process.start("bash", {QString::fromStdString(std::string(DAUBMATE_SOURCE_DIR) + "/scripts/start-ngircd.sh"),
-                             QString::fromStdString(m_dir.File("conf")), QString::number(m_port),
-                             QString::fromStdString(passwordFile)});
+    QStringList args = {QString::fromStdString(std::string(DAUBMATE_SOURCE_DIR) + "/scripts/start-ngircd.sh")};
+    if (!tls.certificate.empty())
+        args << "--tls" << QString::fromStdString(tls.certificate) << QString::fromStdString(tls.key);
+    args << QString::fromStdString(m_dir.File("conf")) << QString::number(m_port)
+         << QString::fromStdString(passwordFile);
+    m_process.start("bash", args);
 }
 
 void IrcServerProcess::StartInspircd()

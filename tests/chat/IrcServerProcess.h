@@ -19,6 +19,14 @@ public:
     // One chat password for everyone; identities unchecked.
     IrcServerProcess(Kind kind, std::string password);
 
+    // ngircd taking TLS connections only on Port(), with this certificate chain and key.
+    struct Tls
+    {
+        std::string certificate;
+        std::string key;
+    };
+    IrcServerProcess(std::string password, Tls tls);
+
     // ngircd checking chat identities through PAM: each client registers with its account id as
     // USER name and a chat token signed with key as password (PasswordFor). Setting PAM up needs
     // root or password-less sudo; without them Unavailable() says why.
@@ -47,7 +55,7 @@ public:
     void Stop();
 
 private:
-    void StartNgircd();
+    void StartNgircd(const Tls& tls = {});
     void StartInspircd();
     void WaitUntilReady();
 

@@ -3,6 +3,8 @@
 #include "chat/IrcError.h"
 #include "chat/ScriptedIrcPeer.h"
 #include "chat/TIrcClient.h"
+#include "platform/BlockingWait.h"
+#include "service/HttpTransport.h"
 #include "support/RawTcpServer.h"
 
 #include <QEventLoop>
@@ -103,6 +105,33 @@ TEST_F(IrcSocketTest, ServerHangupIsNoticedByTheNextCheckOnce)
     EXPECT_NO_THROW(m_irc.SendLine("/ping #daubmate"));
     EXPECT_EQ(errors, std::vector<std::string>{"Not connected to server."});
     EXPECT_EQ(m_disconnects, 1);
+}
+
+TEST_F(IrcSocketTest, LinesWaitWhileAServiceCallWaits)
+{
+    std::vector<std::string> log;
+    bool inCall = false;
+    m_irc.OnMessage = [&](const TIrcUser&, const TIrcChannel*, const std::string& text) {
+        log.push_back(text + (inCall ? " inside the call" : ""));
+    };
+    m_irc.Connect();
+    ExpectReceived(Registration(""));
+    BlockingWait::SetPump(BlockingWait::PaintWindows);
+    RawTcpServer stalling([&](const std::string& received, const RawTcpServer::Connection&) {
+        if (received.find("\r\n\r\n") != std::string::npos && !m_peer.Received().empty()) {
+            m_peer.ClearReceived();
+            m_peer.Send(":a_1!~a@h PRIVMSG me_1 :first\r\n:b_2!~b@h PRIVMSG me_1 :second\r\n");
+        }
+        return false;
+    });
+    HttpCallLimits limits;
+    limits.net.idleTimeout = std::chrono::milliseconds(400);
+    inCall = true;
+    EXPECT_EQ(HttpGetText(stalling.Url("/sys/dmt_alert.jsp"), limits), "!ERROR! - ");
+    inCall = false;
+    BlockingWait::SetPump({});
+    ASSERT_TRUE(SpinUntil([&] { return log.size() == 2; })) << ::testing::PrintToString(log);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(IrcSocketTest, UnreachableServerFailsConnect)

@@ -40,7 +40,12 @@ struct Client
         Session.StartChat("127.0.0.1", std::to_string(server.Port()), server.PasswordFor(UserId), UserName, UserId);
     }
 
-    bool InChannel() { return Session.IRC().Users.FindNick(UserName + "_" + UserId) >= 0; }
+    // Joined, so registered: a message to a nick the server does not know yet is lost.
+    bool InChannel()
+    {
+        const TIrcChannels::Record channel = Session.IRC().Channels().Find(ChatSession::Channel);
+        return channel && channel->Joined;
+    }
 
     std::string UserName;
     std::string UserId;
