@@ -517,7 +517,8 @@ void Tfrm_Main::UpdateClick()
 
 void Tfrm_Main::ShowBuddyAlert(int contactIndex)
 {
-    if (!BuddyAlert->isChecked() || contactIndex < 0 || contactIndex >= static_cast<int>(m_contactList.size()))
+    if (!BuddyAlert->isChecked() || contactIndex < 0 || contactIndex >= static_cast<int>(m_contactList.size()) ||
+        !m_buddyPace.Allow(contactIndex))
         return;
     m_popupQueue.QueueBuddyAlert(contactIndex, m_contactList[static_cast<size_t>(contactIndex)].UserName,
                                  CurrentDateTime());

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/BuddyAlertPace.h"
 #include "app/ContactPresence.h"
 #include "app/FormSkin.h"
 #include "app/MarkupTreeTarget.h"
@@ -121,8 +122,10 @@ public:
     void AlertHistoryClick();
     // The one-minute poll: alerts, system messages, the chat keep-alive, then the next popup.
     void GeneralTimerTimer();
-    // A contact came on-line: a popup, when the contact alert is on.
+    // A contact came on-line: a popup, when the contact alert is on and the contact had none
+    // in the last minute.
     void ShowBuddyAlert(int contactIndex);
+    BuddyAlertPace& BuddyPace() { return m_buddyPace; }
     void PasswordChangeClick();
     void ReferaFriendClick();
     void UserChangeClick();
@@ -203,6 +206,7 @@ private:
     SiteActions m_actions;
     ChatSession m_chat;
     ContactPresence m_presence;
+    BuddyAlertPace m_buddyPace;
     ContactBook m_contactBook;
     InstantMessaging m_messaging;
     TrayIconAnimation m_trayAnimation;

@@ -60,6 +60,8 @@ void InstantMessaging::ReleaseWindows()
     for (TContacts& contact : m_deps.contactList)
         contact.Conversation = nullptr;
     m_windows.clear();
+    // The session is closing: messages still waiting for an answered question go too.
+    m_waiting.clear();
 }
 
 void InstantMessaging::OpenConversation(const std::optional<std::string>& selectedNodeText)
@@ -112,10 +114,27 @@ void InstantMessaging::Send(Tfrm_IM& window)
 void InstantMessaging::IRCMessage(const std::string& senderNick, const std::string& senderAddress, bool channelMessage,
                                   const std::string& content)
 {
-    // The question below is modal: chat lines keep arriving while it is open, and none of them
-    // may open a second question.
-    if (channelMessage || m_promptOpen)
+    if (channelMessage)
         return;
+    // The question about a stranger is modal: chat lines keep arriving while it is open. Their
+    // messages wait for the answer (none may open a second question meanwhile), then come in
+    // order; each may in turn ask about its own sender.
+    if (m_promptOpen) {
+        if (m_waiting.size() < MaxWaitingMessages)
+            m_waiting.push_back({senderNick, senderAddress, content});
+        return;
+    }
+    Receive(senderNick, senderAddress, content);
+    while (!m_promptOpen && !m_waiting.empty()) {
+        const WaitingMessage next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        Receive(next.nick, next.address, next.content);
+    }
+}
+
+void InstantMessaging::Receive(const std::string& senderNick, const std::string& senderAddress,
+                               const std::string& content)
+{
     // Someone using another's nick would be shown, answered and added as that contact.
     if (!IsChatUserOf(senderAddress, SplitNick(senderNick).UserId))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 #include "sites/TContacts.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,10 +63,23 @@ public:
 
     bool PromptOpen() const { return m_promptOpen; }
     void ResetPromptOpen() { m_promptOpen = false; }
+    // Messages that arrived while the question was open and wait for its answer; beyond this
+    // many, later ones are dropped.
+    static constexpr size_t MaxWaitingMessages = 100;
+    size_t WaitingMessages() const { return m_waiting.size(); }
     const std::string& IgnoreList() const { return m_ignoreList; }
     const std::string& MyName() const { return m_myName; }
 
 private:
+    struct WaitingMessage
+    {
+        std::string nick;
+        std::string address;
+        std::string content;
+    };
+
+    // One private message, its sender checked, to its contact's window (asking about a stranger).
+    void Receive(const std::string& senderNick, const std::string& senderAddress, const std::string& content);
     int ContactOfSender(const std::string& senderNick) const;
     bool Ignored(const std::string& senderNick) const;
     int AskAboutStranger(const std::string& senderNick);
@@ -81,4 +95,5 @@ private:
     std::string m_myName;
     std::string m_ignoreList;
     bool m_promptOpen = false;
+    std::deque<WaitingMessage> m_waiting;
 };

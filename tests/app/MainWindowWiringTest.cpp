@@ -101,8 +101,12 @@ struct BuddyAlerts : MainWindowFixture
         popup.WorkArea = [] { return QRect(0, 0, 1600, 1000); };
         irc().Nick = "me_1";
         irc().ConnectToSink([](const std::string&) {});
+        window.BuddyPace().SetClock([this] { return now; });
     }
     TIrcClient& irc() { return window.Chat().IRC(); }
+    // The popups' pace follows this clock.
+    std::chrono::steady_clock::time_point now{};
+    void MinutePasses() { now += std::chrono::seconds(61); }
     // A member as the chat server shows it: the account id of its nick as user field.
     static std::string Prefix(const std::string& nick)
     {
@@ -133,7 +137,7 @@ struct BuddyAlerts : MainWindowFixture
     bool blinked = false;
 };
 
-TEST_F(BuddyAlerts, OnePerJoinNoneFromTheNamesReplyNoneWhenSwitchedOff)
+TEST_F(BuddyAlerts, OnePerJoinAndMinuteNoneFromTheNamesReplyNoneWhenSwitchedOff)
 {
     irc().DispatchLine(":me_1!~u@h JOIN :#daubmate");
     irc().DispatchLine(":srv 353 me_1 = #daubmate :@me_1 kim_88");
@@ -147,6 +151,13 @@ TEST_F(BuddyAlerts, OnePerJoinNoneFromTheNamesReplyNoneWhenSwitchedOff)
     irc().DispatchLine(Prefix("bob_7") + " JOIN :#daubmate");
     EXPECT_EQ(CloseBuddyPopups(), 1);
     EXPECT_TRUE(blinked);
+    // A peer leaving and joining over and over: one popup per contact and minute.
+    for (int i = 0; i < 50; ++i)
+        Rejoin("bob_7");
+    irc().DispatchLine(Prefix("kim_88") + " JOIN :#daubmate");
+    EXPECT_EQ(CloseBuddyPopups(), 1) << "kim's, and none more of bob's";
+    EXPECT_TRUE(window.ContactList()[1].Online);
+    MinutePasses();
     Rejoin("bob_7");
     EXPECT_EQ(CloseBuddyPopups(), 1);
     EXPECT_FALSE(window.TrayIcon().Cycling()) << "nothing left to show";
@@ -154,6 +165,7 @@ TEST_F(BuddyAlerts, OnePerJoinNoneFromTheNamesReplyNoneWhenSwitchedOff)
     // Options > Contacts > Alert unticked: on-line without popup or blinking.
     window.findChild<QAction*>(QStringLiteral("BuddyAlert"))->trigger();
     EXPECT_EQ(settings.ReadValue(SettingsValue::ContactsAlert), "off");
+    MinutePasses();
     Rejoin("bob_7");
     EXPECT_EQ(CloseBuddyPopups(), 0);
     EXPECT_FALSE(blinked);
@@ -166,6 +178,7 @@ TEST_F(BuddyAlerts, OnePerJoinNoneFromTheNamesReplyNoneWhenSwitchedOff)
     dialogs.QueueAnswer(true);
     window.findChild<QAction*>(QStringLiteral("ContactsDelete"))->trigger();
     ASSERT_TRUE(window.ContactList()[1].Deleted);
+    MinutePasses();
     Rejoin("bob_7");
     EXPECT_EQ(CloseBuddyPopups(), 1);
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Do you really want to delete \"bob\" from your list?"});

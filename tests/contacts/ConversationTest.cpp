@@ -182,19 +182,38 @@ TEST_F(Messaging, StrangerQuestionAnswers)
     EXPECT_FALSE(im.PromptOpen());
 }
 
-TEST_F(Messaging, MessagesWhileTheQuestionIsOpenAreDropped)
+TEST_F(Messaging, MessagesWhileTheQuestionIsOpenWaitForTheAnswer)
 {
-    dialogs.QueueAnswer(true);
-    dialogs.OnShow = [this](const ScriptedDialogs::Shown&) {
+    dialogs.QueueAnswer(true);  // bob is added
+    dialogs.QueueAnswer(false); // sam is refused
+    dialogs.OnShow = [this](const ScriptedDialogs::Shown& shown) {
         EXPECT_TRUE(im.PromptOpen());
-        im.IRCMessage("kim_88", Vouched("kim_88"), false, "lost");
-        im.IRCMessage("sam_9", Vouched("sam_9"), false, "lost too");
+        if (shown.text.rfind("bob ", 0) != 0)
+            return;
+        im.IRCMessage("kim_88", Vouched("kim_88"), false, "kept");
+        im.IRCMessage("bob_7", Vouched("bob_7"), false, "second");
+        im.IRCMessage("sam_9", Vouched("sam_9"), false, "asked next");
+        im.IRCMessage("sam_9", Vouched("sam_9"), false, "ignored once refused");
+        // A flood while the question waits keeps only so much.
+        for (size_t i = 0; i < InstantMessaging::MaxWaitingMessages; ++i)
+            im.IRCMessage("zed_5", Vouched("zed_5"), false, "flood");
     };
+    OpenSink();
     im.IRCMessage("bob_7", Vouched("bob_7"), false, "first");
-    EXPECT_EQ(dialogs.Texts().size(), 1u);
-    EXPECT_EQ(contacts[0].Conversation, nullptr);
+
+    ASSERT_EQ(dialogs.Texts().size(), 2u);
+    EXPECT_EQ(dialogs.Texts()[1].rfind("sam is trying to send you a message.", 0), 0u) << "asked after bob's";
     ASSERT_EQ(added, Lines{"bob_7"});
-    EXPECT_EQ(LinesOf(2).size(), 3u);
+    EXPECT_EQ(LinesOf(0), (Lines{Notice, KimHeader, ConversationLines::Body(ImGreen, "kept")}));
+    EXPECT_EQ(
+        LinesOf(2),
+        (Lines{Notice, "<font color=\"clBlack\"><b>bob (T): </b></font>", ConversationLines::Body(ImGreen, "first"),
+               "<font color=\"clBlack\"><b>bob (T): </b></font>", ConversationLines::Body(ImGreen, "second")}));
+    EXPECT_EQ(Privmsgs(), Lines{"PRIVMSG sam_9 :I am unable to accept your message at this time."});
+    EXPECT_EQ(LinesOf(1).size(), 1 + 2 * (InstantMessaging::MaxWaitingMessages - 4))
+        << "the rest of the flood is dropped";
+    EXPECT_EQ(im.WaitingMessages(), 0u);
+    EXPECT_FALSE(im.PromptOpen());
 }
 
 TEST_F(Messaging, DeletedContactIsAskedAboutAgain)
