@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev clang-format
     # libraries
     qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libpugixml-dev libmspack-dev libsqlite3-dev
-    libcpp-httplib-dev libssl-dev libsodium-dev libsecret-1-dev
+    libcpp-httplib-dev libssl-dev libsodium-dev libsecret-1-dev libpq-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # the running stack and screenshots
@@ -17,6 +17,8 @@ packages=(
     openssl
     # a second chat server the chat tests run against (they start it themselves)
     inspircd
+    # the cluster: shared database and load balancer (tests and scripts start their own)
+    postgresql haproxy
 )
 
 missing=()
@@ -43,7 +45,7 @@ if [[ ! -e $policy ]]; then
 fi
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-for service in ngircd inspircd; do
+for service in ngircd inspircd haproxy postgresql; do
     if [[ " ${missing[*]} " == *" $service "* ]]; then
         if [[ -d /run/systemd/system ]]; then
             "${sudo[@]}" systemctl disable --now "$service.service" >/dev/null 2>&1 || true
@@ -53,3 +55,10 @@ for service in ngircd inspircd; do
         fi
     fi
 done
+# The postgresql package also makes a "main" cluster for port 5432; it starts with the system
+# service, which is off now. Stop it in case a policy of the machine's own let it start.
+if [[ " ${missing[*]} " == *" postgresql "* ]] && command -v pg_lsclusters >/dev/null; then
+    pg_lsclusters --no-header 2>/dev/null | while read -r version cluster _; do
+        "${sudo[@]}" pg_ctlcluster "$version" "$cluster" stop >/dev/null 2>&1 || true
+    done
+fi

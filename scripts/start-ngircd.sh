@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Writes an ngircd configuration for the local chat server and runs ngircd in the foreground.
-#   scripts/start-ngircd.sh [--tls CERT_FILE KEY_FILE] CONF_DIR PORT PASSWORD_FILE
+#   scripts/start-ngircd.sh [OPTIONS] CONF_DIR PORT PASSWORD_FILE
 #       one chat password for everyone (the first line of PASSWORD_FILE); chat identities are
 #       not checked, so clients show no one as a contact.
-#   scripts/start-ngircd.sh [--tls CERT_FILE KEY_FILE] --chat-auth SERVER_PROGRAM KEY_FILE CONF_DIR PORT
+#   scripts/start-ngircd.sh [OPTIONS] --chat-auth SERVER_PROGRAM KEY_FILE CONF_DIR PORT
 #       every client must register with its account id as USER name and the chat token the
 #       service handed it at log-in as password; ngircd asks PAM, and PAM runs
 #       "SERVER_PROGRAM chat-auth --chat-token-key-file ..." (pam_exec) to check the token.
@@ -11,30 +11,60 @@
 #       write: the script writes it as root, or through "sudo -n" when that works without a
 #       password, and removes it when ngircd ends. Without either it says so and ends with
 #       exit code 3 (callers fall back to the first form).
-#   With --tls, PORT takes TLS connections only (the PEM certificate chain and its key; ngircd
-#   reads them before it gives up root) and no plain port is opened.
+# OPTIONS, in any order:
+#   --tls CERT_FILE KEY_FILE PORT takes TLS connections only (the PEM certificate chain and its
+#                            key; ngircd reads them before it gives up root) and no plain port
+#                            is opened.
+# and, to link several servers into one chat network, in which channels, presence and private
+# messages span every server:
+#   --name NAME              this server's name in the network (default daubmate.chat.local;
+#                            every server of a network needs its own)
+#   --link-password-file F   first line: the password the servers of the network link with
+#   --peer NAME:PORT         connect to the server NAME on 127.0.0.1:PORT (and again when the
+#                            link breaks)
+#   --peer NAME              accept a link from the server NAME
+# Each pair of servers is named on both sides, once with the port (the side that connects) and
+# once without. Links use the client port (with --tls, TLS too).
 # CONF_DIR receives ngircd.conf (owner-only) and an empty MOTD file. The server listens on
 # loopback only; flood penalties and the per-address connection limit are off so that tests and
 # several local clients are not slowed down or refused.
 set -euo pipefail
 usage() {
-    echo "usage: $0 [--tls CERT_FILE KEY_FILE] CONF_DIR PORT PASSWORD_FILE" >&2
-    echo "       $0 [--tls CERT_FILE KEY_FILE] --chat-auth SERVER_PROGRAM KEY_FILE CONF_DIR PORT" >&2
+    echo "usage: $0 [OPTIONS] CONF_DIR PORT PASSWORD_FILE" >&2
+    echo "       $0 [OPTIONS] --chat-auth SERVER_PROGRAM KEY_FILE CONF_DIR PORT" >&2
+    echo "OPTIONS: --tls CERT_FILE KEY_FILE, --name NAME, --link-password-file FILE, --peer NAME[:PORT]" >&2
     exit 2
 }
 tls_cert=""
 tls_key=""
-if [[ ${1:-} == --tls ]]; then
-    [[ $# -ge 3 ]] || usage
-    tls_cert=$(realpath "$2")
-    tls_key=$(realpath "$3")
-    shift 3
-    # Blanks, ";" or "#" would change how ngircd reads the lines that name them.
-    if [[ $tls_cert$tls_key =~ [[:space:]\;\#] ]]; then
-        echo "$0: the certificate and key paths must not contain blanks, ';' or '#'" >&2
-        exit 2
-    fi
-fi
+server_name=daubmate.chat.local
+link_password_file=""
+peers=()
+while true; do
+    case ${1:-} in
+    --tls)
+        [[ $# -ge 3 ]] || usage
+        tls_cert=$(realpath "$2")
+        tls_key=$(realpath "$3")
+        shift 3
+        # Blanks, ";" or "#" would change how ngircd reads the lines that name them.
+        if [[ $tls_cert$tls_key =~ [[:space:]\;\#] ]]; then
+            echo "$0: the certificate and key paths must not contain blanks, ';' or '#'" >&2
+            exit 2
+        fi
+        ;;
+    --name | --link-password-file | --peer)
+        [[ $# -ge 2 ]] || usage
+        case $1 in
+        --name) server_name=$2 ;;
+        --link-password-file) link_password_file=$2 ;;
+        --peer) peers+=("$2") ;;
+        esac
+        shift 2
+        ;;
+    *) break ;;
+    esac
+done
 chat_auth=0
 if [[ ${1:-} == --chat-auth ]]; then
     [[ $# -eq 5 ]] || usage
@@ -55,6 +85,38 @@ if ! [[ $port =~ ^[0-9]+$ ]] || ((port < 1 || port > 65535)); then
     echo "$0: bad port '$port'" >&2
     exit 2
 fi
+
+# One [Server] block per peer; names and the password go into the configuration as they are.
+server_blocks=""
+if ((${#peers[@]})); then
+    link_password=$(<"$link_password_file")
+    if [[ -z $link_password || $link_password =~ [[:space:]\;\#] || $link_password == :* ]]; then
+        echo "$0: the link password must be set, without blanks, ';', '#' or a leading ':'" >&2
+        exit 2
+    fi
+fi
+for peer in "${peers[@]}" "$server_name"; do
+    if ! [[ $peer =~ ^[A-Za-z0-9.-]+(:[0-9]+)?$ ]]; then
+        echo "$0: bad server name '$peer'" >&2
+        exit 2
+    fi
+done
+for peer in "${peers[@]}"; do
+    connect=""
+    if [[ $peer == *:* ]]; then
+        connect="Host = 127.0.0.1
+    Port = ${peer##*:}"
+        [[ -n $tls_cert ]] && connect+="
+    SSLConnect = yes"
+    fi
+    server_blocks+="
+[Server]
+    Name = ${peer%%:*}
+    $connect
+    MyPassword = $link_password
+    PeerPassword = $link_password
+"
+done
 
 as_root=()
 pam_file=""
@@ -148,7 +210,7 @@ fi
 tmp=$(mktemp "$conf_dir/ngircd.conf.XXXXXX")
 cat >"$tmp" <<CONF
 [Global]
-    Name = daubmate.chat.local
+    Name = $server_name
     Info = Daubmate chat
     AdminInfo1 = Daubmate local chat server
     AdminInfo2 = loopback only
@@ -158,6 +220,7 @@ cat >"$tmp" <<CONF
     $password_line
     PidFile =
     MotdFile = $motd
+    ConnectRetry = 5
     $uid_line
 
 [Limits]
@@ -171,6 +234,7 @@ cat >"$tmp" <<CONF
 $auth_lines
 
 $tls_section
+$server_blocks
 CONF
 if [[ -n $uid_line ]]; then
     chown irc "$tmp"

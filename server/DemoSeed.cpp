@@ -110,7 +110,13 @@ bool SeedDemo(Storage& storage, const PasswordHasher& hasher, int64_t now, std::
     // Hash before the transaction: hashing is slow and needs no lock.
     const std::string demoHash = hasher.Hash("demo123");
     const std::string fanHash = hasher.Hash("daub2026");
+    bool seeded = true;
     storage.InTransaction([&] {
+        // Of several instances seeding one database at once, the one that sets the marker seeds.
+        if (!storage.AddMeta(SeedMarker, std::to_string(now))) {
+            seeded = false;
+            return;
+        }
         for (const DemoSite& site : DemoSites)
             storage.SaveSite(DemoSiteRecord(site));
         for (const DemoAlert& alert : DemoAlerts) {
@@ -123,8 +129,11 @@ bool SeedDemo(Storage& storage, const PasswordHasher& hasher, int64_t now, std::
                              "/help", now, now + DemoMessageMinutes * 60});
         storage.CreateUser("demo", "demo@daubmate.example", demoHash, now);
         storage.CreateUser("bingofan", "bingofan@daubmate.example", fanHash, now);
-        storage.SetMeta(SeedMarker, std::to_string(now));
     });
+    if (!seeded) {
+        log << "demo data seeded by another instance meanwhile" << std::endl;
+        return false;
+    }
     log << "demo data seeded: " << std::size(DemoSites) << " sites, " << std::size(DemoAlerts)
         << " alerts, 1 message, 2 users" << std::endl;
     return true;

@@ -52,10 +52,15 @@ const std::vector<Option>& Options()
 {
     static const std::vector<Option> options = {
         {"db",
-         "FILE",
-         "the database; created with its schema on first start",
+         "FILE|URL",
+         "a SQLite file (created with its schema on first start) or a PostgreSQL database, "
+         "postgresql://USER@HOST:PORT/NAME (its schema created on first start)",
          {},
          Store([](ServerConfig& c, const std::string& v) { c.db = v; })},
+        {"db-connections", "N", "PostgreSQL connections at most; a request holds one only while it reads or writes",
+         [](auto& c) { return std::to_string(c.dbConnections); },
+         Integer("db-connections", 1, 1000,
+                 [](ServerConfig& c, int64_t v) { c.dbConnections = static_cast<size_t>(v); })},
         {"port", "N", "port to listen on; 0 picks a free one", [](auto& c) { return std::to_string(c.port); },
          Integer("port", 0, 65535, [](ServerConfig& c, int64_t v) { c.port = static_cast<int>(v); })},
         {"host", "ADDRESS", "address to listen on", [](auto& c) { return c.host; },
@@ -71,10 +76,24 @@ const std::vector<Option>& Options()
         {"tls-key", "FILE", "the certificate's PEM private key", {}, Store([](ServerConfig& c, const std::string& v) {
              c.web.tlsKeyFile = v;
          })},
-        {"chat-host", "HOST", "chat server handed out at log-in", [](auto& c) { return c.settings.chatHost; },
-         Store([](ServerConfig& c, const std::string& v) { c.settings.chatHost = v; })},
-        {"chat-port", "N", "its port", [](auto& c) { return c.settings.chatPort; },
-         Integer("chat-port", 1, 65535, [](ServerConfig& c, int64_t v) { c.settings.chatPort = std::to_string(v); })},
+        {"chat-host", "HOST", "chat server handed out at log-in",
+         [](auto& c) { return c.settings.chatServers[0].host; },
+         Store([](ServerConfig& c, const std::string& v) { c.settings.chatServers[0].host = v; })},
+        {"chat-port", "N", "its port", [](auto& c) { return c.settings.chatServers[0].port; },
+         Integer("chat-port", 1, 65535,
+                 [](ServerConfig& c, int64_t v) { c.settings.chatServers[0].port = std::to_string(v); })},
+        {"chat-servers",
+         "HOST:PORT[,HOST:PORT...]",
+         "the linked chat servers of one network, instead of --chat-host and --chat-port: a user is handed "
+         "entry (account id mod count), so list them in the same order on every instance",
+         {},
+         [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
+             auto servers = ParseChatServers(v);
+             if (!servers)
+                 return "--chat-servers takes HOST:PORT entries separated by commas";
+             c.settings.chatServers = std::move(*servers);
+             return std::nullopt;
+         }},
         {"chat-tls",
          "",
          "the chat server takes TLS connections only: the log-in answer tells clients so (IRCTLS=\"1\")",
@@ -199,6 +218,29 @@ const std::vector<Option>& Options()
 }
 } // namespace
 
+std::optional<std::vector<ChatServerAddress>> ParseChatServers(const std::string& list)
+{
+    std::vector<ChatServerAddress> servers;
+    std::istringstream entries(list);
+    std::string entry;
+    while (std::getline(entries, entry, ',')) {
+        const size_t colon = entry.rfind(':');
+        if (colon == std::string::npos || colon == 0)
+            return std::nullopt;
+        std::string host = entry.substr(0, colon);
+        // An IPv6 address comes in brackets, as in URLs; the log-in answer carries it bare.
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
+        const auto port = ParseInteger(entry.substr(colon + 1), 1, 65535);
+        if (!port || host.find_first_of(" \t\"<>&[]") != std::string::npos)
+            return std::nullopt;
+        servers.push_back({host, std::to_string(*port)});
+    }
+    if (servers.empty())
+        return std::nullopt;
+    return servers;
+}
+
 std::optional<std::string> ReadSecretFile(const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::binary);
@@ -223,6 +265,8 @@ std::variant<ServerConfig, std::string> ParseServerCommandLine(const std::vector
         return "unexpected argument " + parsed.Positionals()[0];
     if (parsed.Has("chat-password") && parsed.Has("chat-password-file"))
         return std::string("give --chat-password or --chat-password-file, not both");
+    if (parsed.Has("chat-servers") && (parsed.Has("chat-host") || parsed.Has("chat-port")))
+        return std::string("give --chat-servers or --chat-host and --chat-port, not both");
     if (parsed.Has("tls-cert") != parsed.Has("tls-key"))
         return std::string("give both --tls-cert and --tls-key");
     ServerConfig config;
@@ -233,7 +277,7 @@ std::variant<ServerConfig, std::string> ParseServerCommandLine(const std::vector
         }
     }
     if (config.db.empty())
-        return std::string("--db FILE is needed");
+        return std::string("--db FILE or --db postgresql://... is needed");
     return config;
 }
 

@@ -11,7 +11,8 @@
 // Everything "daubmate-server --db FILE ..." is told on its command line.
 struct ServerConfig
 {
-    std::string db;
+    std::string db;            // a SQLite file or a postgresql:// address
+    size_t dbConnections = 16; // PostgreSQL connections of this instance at most
     int port = 8080;
     std::string host = "127.0.0.1";
     bool seedDemo = false;
@@ -25,8 +26,7 @@ struct ServerConfig
     static ServiceSettings DefaultSettings()
     {
         ServiceSettings settings;
-        settings.chatHost = "127.0.0.1";
-        settings.chatPort = "6667";
+        settings.chatServers = {{"127.0.0.1", "6667"}};
         return settings;
     }
 };
@@ -37,6 +37,9 @@ std::variant<ServerConfig, std::string> ParseServerCommandLine(const std::vector
 
 // The options with their defaults, for --help.
 std::string ServerOptionsHelp();
+
+// "HOST:PORT,HOST:PORT..." as chat server addresses; nothing when an entry is not one.
+std::optional<std::vector<ChatServerAddress>> ParseChatServers(const std::string& list);
 
 // The first line of a file, without its line end: secrets stay off the command line.
 std::optional<std::string> ReadSecretFile(const std::string& fileName);

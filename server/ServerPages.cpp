@@ -223,8 +223,9 @@ PageResponse ServerPages::Login(const PageRequest& request)
         m_storage.SetPasswordHash(user->id, m_hasher.Hash(*password));
     document.SetAttribute("id", std::to_string(user->id));
     document.SetAttribute("email", user->email);
-    document.SetAttribute("IRCServer", m_settings.chatHost);
-    document.SetAttribute("IRCPort", m_settings.chatPort);
+    const ChatServerAddress chat = m_settings.ChatServerFor(user->id);
+    document.SetAttribute("IRCServer", chat.host);
+    document.SetAttribute("IRCPort", chat.port);
     document.SetAttribute("IRCPassword", ChatPasswordFor(user->id));
     document.SetAttribute("sites", std::to_string(m_storage.CountSites()));
     // Added only when true: readers that do not know it ignore it, and a plain chat needs nothing.

@@ -247,6 +247,16 @@ void SqliteStorage::SetMeta(const std::string& key, const std::string& value)
         .Run();
 }
 
+bool SqliteStorage::AddMeta(const std::string& key, const std::string& value)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO NOTHING")
+        .Bind(1, key)
+        .Bind(2, value)
+        .Run();
+    return Changes() > 0;
+}
+
 std::optional<UserRecord> SqliteStorage::FindUserByName(const std::string& userName)
 {
     std::lock_guard lock(m_mutex);

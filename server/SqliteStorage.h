@@ -27,6 +27,7 @@ public:
     int64_t DataVersion() override;
     std::optional<std::string> Meta(const std::string& key) override;
     void SetMeta(const std::string& key, const std::string& value) override;
+    bool AddMeta(const std::string& key, const std::string& value) override;
 
     std::optional<UserRecord> FindUserByName(const std::string& userName) override;
     std::optional<UserRecord> FindUserById(int64_t id) override;

@@ -15,8 +15,8 @@ public:
 };
 
 // Everything the service keeps. The service holds no other state, so several instances can share
-// one backend; SQLite is the one built, and every statement it uses is plain SQL so a PostgreSQL
-// backend can implement the same interface. Implementations are safe to call from many threads.
+// one backend: a SQLite file for one instance, a PostgreSQL database for any number.
+// Implementations are safe to call from many threads.
 class Storage
 {
 public:
@@ -25,13 +25,17 @@ public:
     // Runs work as one transaction: all of its changes or none.
     virtual void InTransaction(const std::function<void()>& work) = 0;
 
-    // Changes whenever data changes, through this storage or any other user of the database
-    // (the admin commands run in their own process); answers built from the data can be kept
-    // while it stays the same.
+    // Changes whenever the sites, alerts or messages change, through this storage or any other
+    // user of the database (the admin commands run in their own process, other instances on
+    // other machines); answers built from them can be kept while it stays the same. Once a change
+    // can be read, this reads differently from before it.
     virtual int64_t DataVersion() = 0;
 
     virtual std::optional<std::string> Meta(const std::string& key) = 0;
     virtual void SetMeta(const std::string& key, const std::string& value) = 0;
+    // Sets the key only when it has no value yet; false when it had one. Of several callers at
+    // once exactly one gets true.
+    virtual bool AddMeta(const std::string& key, const std::string& value) = 0;
 
     // User names are unique without regard to ASCII letter case; lookups ignore case too.
     virtual std::optional<UserRecord> FindUserByName(const std::string& userName) = 0;

@@ -4,24 +4,27 @@
 #include "server/ChatToken.h"
 #include "server/CommandLineOptions.h"
 #include "server/DemoSeed.h"
+#include "server/OpenStorage.h"
 #include "server/ServerCommandLine.h"
 #include "server/ServerPages.h"
-#include "server/SqliteStorage.h"
 #include "server/WebServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
-constexpr const char* Usage = "usage: daubmate-server --db FILE [OPTIONS]          serve (options below)\n"
-                              "       daubmate-server --db FILE --check-db         check the database and end\n"
-                              "       daubmate-server admin --db FILE COMMAND ...  operator commands (see README)\n"
+constexpr const char* Usage = "usage: daubmate-server --db FILE|URL [OPTIONS]          serve (options below)\n"
+                              "       daubmate-server --db FILE|URL --check-db         check the database and end\n"
+                              "       daubmate-server admin --db FILE|URL COMMAND ...  operator commands (see README)\n"
+                              "           FILE: a SQLite file; URL: postgresql://USER@HOST:PORT/NAME\n"
                               "       daubmate-server chat-auth --chat-token-key-file FILE\n"
                               "           for the chat server's PAM (pam_exec expose_authtok): succeeds when the\n"
                               "           token on stdin is good for the account id in PAM_USER\n";
@@ -57,12 +60,12 @@ int RunAdmin(std::vector<std::string> args)
         }
     }
     if (db.empty())
-        return Fail("admin needs --db FILE");
+        return Fail("admin needs --db FILE or --db postgresql://...");
     // A mistyped name would otherwise become a new, empty database.
-    if (!std::filesystem::exists(db))
+    if (!IsPostgresUrl(db) && !std::filesystem::exists(db))
         return Fail("no database " + db + " (the server creates it on its first start)");
-    SqliteStorage storage(db);
-    return AdminCommands(storage, std::cout, std::cerr, Now()).Run(args);
+    const std::unique_ptr<Storage> storage = OpenStorage(db, 1);
+    return AdminCommands(*storage, std::cout, std::cerr, Now()).Run(args);
 }
 
 // Run by pam_exec for every chat registration: the account id is the USER name the chat client
@@ -85,14 +88,16 @@ int RunChatAuth(const std::vector<std::string>& args)
 
 int CheckDatabase(const std::string& db)
 {
-    if (!std::filesystem::exists(db))
+    if (!IsPostgresUrl(db) && !std::filesystem::exists(db))
         return Fail("no database " + db);
-    SqliteStorage storage(db);
-    const auto problems = storage.IntegrityProblems();
+    const std::unique_ptr<Storage> storage = OpenStorage(db, 1);
+    const auto problems = storage->IntegrityProblems();
+    // A PostgreSQL address may carry a password: name the database only by its kind.
+    const std::string name = IsPostgresUrl(db) ? "database" : db;
     for (const std::string& problem : problems)
-        std::cout << db << ": " << problem << "\n";
+        std::cout << name << ": " << problem << "\n";
     if (problems.empty())
-        std::cout << db << ": ok" << std::endl;
+        std::cout << name << ": ok" << std::endl;
     return problems.empty() ? 0 : 1;
 }
 
@@ -105,7 +110,9 @@ int RunServer(const std::vector<std::string>& args)
     if (config.checkDatabase)
         return CheckDatabase(config.db);
 
-    SqliteStorage storage(config.db);
+    const std::unique_ptr<Storage> storagePointer =
+        OpenStorage(config.db, std::min(config.dbConnections, config.web.limits.maxConnections));
+    Storage& storage = *storagePointer;
     const PasswordHasher hasher(config.hashCost, config.hashSlots, config.hashWait);
 
     // Signals are taken by one thread that stops the server; every other thread blocks them.

@@ -17,7 +17,7 @@ struct Service
 {
     SqliteStorage storage{":memory:"};
     PasswordHasher hasher{PasswordHasher::Cost::Minimum};
-    ServerPages pages{storage, hasher, ServiceSettings{"", "127.0.0.1", "6667", "", "127.0.0.1:8080"},
+    ServerPages pages{storage, hasher, ServiceSettings{"", {{"127.0.0.1", "6667"}}, "", "127.0.0.1:8080"},
                       [] { return int64_t{1'800'000'000}; }};
 
     Service()

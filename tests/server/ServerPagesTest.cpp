@@ -1,4 +1,5 @@
-// The pages and the storage driven directly, with a clock the test moves.
+// The pages and the storage driven directly, with a clock the test moves; every case that
+// touches the storage runs against SQLite and against PostgreSQL.
 #include "server/ServerPages.h"
 
 #include "server/AnswerText.h"
@@ -6,7 +7,9 @@
 #include "server/DemoSeed.h"
 #include "server/InputRules.h"
 #include "server/PeerAddress.h"
+#include "server/ServerCommandLine.h"
 #include "server/SqliteStorage.h"
+#include "server/TestDatabase.h"
 #include "server/XmlDocumentWriter.h"
 #include "support/TempDir.h"
 
@@ -14,28 +17,50 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
-#include <sqlite3.h>
 #include <sstream>
+#include <thread>
 
 namespace {
 constexpr int64_t Start = 1'800'000'000;
 
-class PagesTest : public ::testing::Test
+// A fresh database of the backend the case runs on.
+class BackendTest : public ::testing::TestWithParam<StorageBackend>
 {
 protected:
-    PagesTest()
-        : m_storage(m_dir.File("pages.db")), m_hasher(PasswordHasher::Cost::Minimum),
-          m_pages(m_storage, m_hasher, ServiceSettings{"", "chat.example", "6667", "", "127.0.0.1:9"},
-                  [this] { return m_now; })
+    void SetUp() override
     {
-        m_storage.SaveSite({"101", "First", "http://a.example/", "", "", 1, ""});
-        m_storage.SaveSite({"102", "Second", "http://b.example/", "", "", 5, ""});
+        if (!m_database.Unavailable().empty())
+            GTEST_SKIP() << BackendName(GetParam()) << " cannot run here: " << m_database.Unavailable();
+    }
+
+    TestDatabase m_database{GetParam()};
+};
+
+std::string BackendTestName(const ::testing::TestParamInfo<StorageBackend>& info)
+{
+    return BackendName(info.param);
+}
+
+class PagesTest : public BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_storagePointer = m_database.Open();
+        m_storage = m_storagePointer.get();
+        m_pages.emplace(*m_storage, m_hasher, ServiceSettings{"", {{"chat.example", "6667"}}, "", "127.0.0.1:9"},
+                        [this] { return m_now; });
+        m_storage->SaveSite({"101", "First", "http://a.example/", "", "", 1, ""});
+        m_storage->SaveSite({"102", "Second", "http://b.example/", "", "", 5, ""});
     }
 
     PageResponse Get(const std::string& path, std::multimap<std::string, std::string> params = {},
                      const std::string& address = "127.0.0.1")
     {
-        return m_pages.Handle({path, std::move(params), "", address});
+        return m_pages->Handle({path, std::move(params), "", address});
     }
 
     PageResponse CreateAccount(const std::string& user, const std::string& password,
@@ -66,21 +91,21 @@ protected:
         return m_document.document_element();
     }
 
-    TempDir m_dir;
-    SqliteStorage m_storage;
-    PasswordHasher m_hasher;
+    std::unique_ptr<Storage> m_storagePointer;
+    Storage* m_storage = nullptr;
+    PasswordHasher m_hasher{PasswordHasher::Cost::Minimum};
     int64_t m_now = Start;
-    ServerPages m_pages;
+    std::optional<ServerPages> m_pages;
     pugi::xml_document m_document;
 };
 
-TEST_F(PagesTest, AlertsLeaveWhenExpiredClearedReplacedOrTheirSiteIsRemoved)
+TEST_P(PagesTest, AlertsLeaveWhenExpiredClearedReplacedOrTheirSiteIsRemoved)
 {
-    m_storage.PublishAlert({0, "101", AlertKind::Jackpot, "J1", "http://a.example/j", Start, Start + 90});
-    m_storage.PublishAlert({0, "101", AlertKind::Event, "E1", "", Start, Start + 30 * 60});
-    m_storage.PublishAlert({0, "102", AlertKind::Deposit, "D1", "", Start, Start + 3600});
-    m_storage.PublishAlert({0, "102", AlertKind::Deposit, "D2", "", Start, Start + 600});
-    m_storage.PublishAlert({0, "103", AlertKind::Event, "no such site", "", Start, Start + 600});
+    m_storage->PublishAlert({0, "101", AlertKind::Jackpot, "J1", "http://a.example/j", Start, Start + 90});
+    m_storage->PublishAlert({0, "101", AlertKind::Event, "E1", "", Start, Start + 30 * 60});
+    m_storage->PublishAlert({0, "102", AlertKind::Deposit, "D1", "", Start, Start + 3600});
+    m_storage->PublishAlert({0, "102", AlertKind::Deposit, "D2", "", Start, Start + 600});
+    m_storage->PublishAlert({0, "103", AlertKind::Event, "no such site", "", Start, Start + 600});
 
     struct Expected
     {
@@ -107,14 +132,14 @@ TEST_F(PagesTest, AlertsLeaveWhenExpiredClearedReplacedOrTheirSiteIsRemoved)
     check({{"101", "J1", "E1", "", "30"}, {"102", "", "", "D2", "10"}});
     m_now = Start + 100;
     check({{"101", "", "E1", "", "29"}, {"102", "", "", "D2", "9"}});
-    EXPECT_TRUE(m_storage.ClearAlert("101", AlertKind::Event, m_now));
-    EXPECT_FALSE(m_storage.ClearAlert("101", AlertKind::Event, m_now));
+    EXPECT_TRUE(m_storage->ClearAlert("101", AlertKind::Event, m_now));
+    EXPECT_FALSE(m_storage->ClearAlert("101", AlertKind::Event, m_now));
     check({{"102", "", "", "D2", "9"}});
-    EXPECT_TRUE(m_storage.RemoveSite("102"));
+    EXPECT_TRUE(m_storage->RemoveSite("102"));
     check({});
 }
 
-TEST_F(PagesTest, KeptAlertAnswerFollowsChangesWithinTheSameSecond)
+TEST_P(PagesTest, KeptAlertAnswerFollowsChangesWithinTheSameSecond)
 {
     auto sites = [&] {
         std::string seen;
@@ -123,20 +148,21 @@ TEST_F(PagesTest, KeptAlertAnswerFollowsChangesWithinTheSameSecond)
         return seen;
     };
     EXPECT_EQ(sites(), "");
-    m_storage.PublishAlert({0, "101", AlertKind::Event, "mine", "", Start, Start + 600});
+    m_storage->PublishAlert({0, "101", AlertKind::Event, "mine", "", Start, Start + 600});
     EXPECT_EQ(sites(), "101:mine ");
     // The admin commands write through a connection of their own.
-    SqliteStorage other(m_dir.File("pages.db"));
+    const std::unique_ptr<Storage> otherPointer = m_database.Open();
+    Storage& other = *otherPointer;
     other.PublishAlert({0, "102", AlertKind::Event, "theirs", "", Start, Start + 600});
     EXPECT_EQ(sites(), "101:mine 102:theirs ");
     other.ClearAlert("101", AlertKind::Event, Start);
     EXPECT_EQ(sites(), "102:theirs ");
 }
 
-TEST_F(PagesTest, MessagesAfterLastIdUntilTheyExpire)
+TEST_P(PagesTest, MessagesAfterLastIdUntilTheyExpire)
 {
-    m_storage.PostMessage({0, "one", "http://x.example/1", Start, Start + 60});
-    m_storage.PostMessage({0, "two & <b>more</b>", "", Start, Start + 600});
+    m_storage->PostMessage({0, "one", "http://x.example/1", Start, Start + 60});
+    m_storage->PostMessage({0, "two & <b>more</b>", "", Start, Start + 600});
     auto ids = [&](const std::string& lid) {
         std::string seen;
         for (pugi::xml_node item : Root(Get("/sys/dmt_msg.jsp", {{"lid", lid}, {"uid", "1"}})).children())
@@ -153,7 +179,7 @@ TEST_F(PagesTest, MessagesAfterLastIdUntilTheyExpire)
     EXPECT_EQ(ids("-1"), "");
 }
 
-TEST_F(PagesTest, PasswordChangeNeedsTheCurrentPassword)
+TEST_P(PagesTest, PasswordChangeNeedsTheCurrentPassword)
 {
     ASSERT_EQ(CreateAccount("player7", "old-secret").body, "status=\"ok\"");
     ASSERT_EQ(CreateAccount("kim", "kims-secret").body, "status=\"ok\"");
@@ -195,7 +221,7 @@ TEST_F(PagesTest, PasswordChangeNeedsTheCurrentPassword)
     EXPECT_EQ(LogIn("player7", "new-secret", "10.0.0.9"), "1");
 }
 
-TEST_F(PagesTest, FailedLogInsBackOffPerAddressAndPerAccount)
+TEST_P(PagesTest, FailedLogInsBackOffPerAddressAndPerAccount)
 {
     ASSERT_EQ(CreateAccount("player7", "right-secret").body, "status=\"ok\"");
     ASSERT_EQ(CreateAccount("kim", "kims-secret").body, "status=\"ok\"");
@@ -230,7 +256,7 @@ TEST_F(PagesTest, FailedLogInsBackOffPerAddressAndPerAccount)
     EXPECT_EQ(LogIn("player7", "guess", "10.8.0.2"), "-1");
 }
 
-TEST_F(PagesTest, BackOffWaitsDoubleUpToTheirCap)
+TEST_P(PagesTest, BackOffWaitsDoubleUpToTheirCap)
 {
     ASSERT_EQ(CreateAccount("player7", "right-secret").body, "status=\"ok\"");
     const AttemptLimits limits;
@@ -250,7 +276,7 @@ TEST_F(PagesTest, BackOffWaitsDoubleUpToTheirCap)
     EXPECT_EQ(waits, (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 128, 256, cap, cap})) << "after five free failures";
 }
 
-TEST_F(PagesTest, AccountsPerAddressAndPasswordLength)
+TEST_P(PagesTest, AccountsPerAddressAndPasswordLength)
 {
     const AttemptLimits limits;
     for (int64_t i = 0; i < limits.accountsPerAddress; ++i)
@@ -270,17 +296,17 @@ TEST_F(PagesTest, AccountsPerAddressAndPasswordLength)
     EXPECT_EQ(CreateAccount("shorty", "eight888", "10.0.0.3").body, "status=\"ok\"");
 }
 
-TEST_F(PagesTest, HealthSaysOkWhileTheDatabaseAnswers)
+TEST_P(PagesTest, HealthSaysOkWhileTheDatabaseAnswers)
 {
     const PageResponse health = Get("/healthz");
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.body, "ok");
 }
 
-TEST_F(PagesTest, DirectoryLinksUseTheHostHeaderWhenItIsSane)
+TEST_P(PagesTest, DirectoryLinksUseTheHostHeaderWhenItIsSane)
 {
     auto imageUrl = [&](const std::string& host) {
-        const PageResponse response = m_pages.Handle({"/sys/dmt_sponsor.jsp", {}, host, "127.0.0.1"});
+        const PageResponse response = m_pages->Handle({"/sys/dmt_sponsor.jsp", {}, host, "127.0.0.1"});
         return std::string(Root(response).first_child().child_value("ImageURL"));
     };
     EXPECT_EQ(imageUrl("svc.example:8080"), "http://svc.example:8080/sys/logo/101_logo.gif");
@@ -288,15 +314,15 @@ TEST_F(PagesTest, DirectoryLinksUseTheHostHeaderWhenItIsSane)
     EXPECT_EQ(imageUrl("evil.example/\"><x"), "http://127.0.0.1:9/sys/logo/101_logo.gif");
 }
 
-TEST_F(PagesTest, LinksToThisServiceFollowTheAddressItIsReachedAt)
+TEST_P(PagesTest, LinksToThisServiceFollowTheAddressItIsReachedAt)
 {
-    m_storage.SaveSite({"103", "Third", "/demo/103/?a=1", "//other.example/r", "https://d.example/", 1, ""});
-    m_storage.PublishAlert({0, "103", AlertKind::Jackpot, "J", "/demo/103/?offer=jackpot", Start, Start + 600});
-    m_storage.PostMessage({0, "hello", "/help", Start, Start + 600});
+    m_storage->SaveSite({"103", "Third", "/demo/103/?a=1", "//other.example/r", "https://d.example/", 1, ""});
+    m_storage->PublishAlert({0, "103", AlertKind::Jackpot, "J", "/demo/103/?offer=jackpot", Start, Start + 600});
+    m_storage->PostMessage({0, "hello", "/help", Start, Start + 600});
     for (const std::string host : {"svc.example:8080", "10.0.0.7"}) {
         SCOPED_TRACE(host);
         const auto get = [&](const std::string& path, std::multimap<std::string, std::string> params = {}) {
-            return m_pages.Handle({path, std::move(params), host, "127.0.0.1"});
+            return m_pages->Handle({path, std::move(params), host, "127.0.0.1"});
         };
         pugi::xml_node third;
         for (pugi::xml_node item : Root(get("/sys/dmt_sponsor.jsp")).children()) {
@@ -313,10 +339,10 @@ TEST_F(PagesTest, LinksToThisServiceFollowTheAddressItIsReachedAt)
     }
 }
 
-TEST_F(PagesTest, SeedingTwiceKeepsOneCopy)
+TEST_P(PagesTest, SeedingTwiceKeepsOneCopy)
 {
     std::ostringstream log;
-    EXPECT_FALSE(SeedDemo(m_storage, m_hasher, Start, log)) << "sites exist already";
+    EXPECT_FALSE(SeedDemo(*m_storage, m_hasher, Start, log)) << "sites exist already";
     TempDir dir;
     SqliteStorage fresh(dir.File("fresh.db"));
     EXPECT_TRUE(SeedDemo(fresh, m_hasher, Start, log));
@@ -327,11 +353,12 @@ TEST_F(PagesTest, SeedingTwiceKeepsOneCopy)
     EXPECT_EQ(fresh.CurrentAlerts(Start).size(), 7u);
 }
 
-TEST_F(PagesTest, SeedingAgainMovesOnlyExampleAddressesOfDemoSitesToTheirPages)
+TEST_P(PagesTest, SeedingAgainMovesOnlyExampleAddressesOfDemoSitesToTheirPages)
 {
     std::ostringstream log;
-    TempDir dir;
-    SqliteStorage demo(dir.File("demo.db"));
+    const TestDatabase demoDatabase(GetParam());
+    const std::unique_ptr<Storage> demoPointer = demoDatabase.Open();
+    Storage& demo = *demoPointer;
     ASSERT_TRUE(SeedDemo(demo, m_hasher, Start, log));
     // As an earlier demo left them: example addresses; one site changed by the operator.
     demo.SaveSite({"105", "Thistle & Rose Bingo", "https://www.thistle-rose.example/?ref=daubmate",
@@ -365,7 +392,7 @@ TEST(DataFiles, ServedFromTheirFolderOnly)
     TempDir dbDir;
     SqliteStorage storage(dbDir.File("d.db"));
     const PasswordHasher hasher(PasswordHasher::Cost::Minimum);
-    ServerPages pages(storage, hasher, ServiceSettings{data.Path(), "", "6667", "", ""}, [] { return Start; });
+    ServerPages pages(storage, hasher, ServiceSettings{data.Path(), {}, "", ""}, [] { return Start; });
     auto get = [&](const std::string& path) { return pages.Handle({path, {}, "", "127.0.0.1"}); };
 
     EXPECT_EQ(get("/sys/Daubmate.INF").body, "[update]\nnewversion=1.0.0.2\n");
@@ -487,10 +514,51 @@ TEST(ChatToken, GoodForItsAccountUntilItExpires)
     EXPECT_EQ(token.find_first_not_of("0123456789abcdef-"), std::string::npos) << "safe in a PASS line";
 }
 
-TEST(SqliteStorage, AttemptCountersCountForgetAndLetOneRacerThrough)
+TEST(ChatServers, EachAccountIsHandedEntryIdModCountOnEveryInstance)
 {
     TempDir dir;
-    SqliteStorage storage(dir.File("a.db"));
+    SqliteStorage storage(dir.File("c.db"));
+    const PasswordHasher hasher(PasswordHasher::Cost::Minimum);
+    ServiceSettings settings;
+    settings.chatServers = *ParseChatServers("chat-a.example:6667,chat-b.example:6668,[::1]:6669");
+    ServerPages first(storage, hasher, settings, [] { return Start; });
+    ServerPages second(storage, hasher, settings, [] { return Start; });
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "user" + std::to_string(i);
+        ASSERT_TRUE(storage.CreateUser(name, name + "@mail.example", hasher.Hash("long-enough"), Start));
+    }
+    const std::string expected[] = {"chat-b.example:6668", "::1:6669", "chat-a.example:6667", "chat-b.example:6668"};
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        for (ServerPages* pages : {&first, &second}) {
+            const PageResponse answer = pages->Handle(
+                {"/sys/dmt_login.jsp",
+                 {{"un", "user" + std::to_string(i)}, {"pw", "long-enough"}, {"v", "1.0.0.1"}, {"mac", "noMAC"}},
+                 "",
+                 "10.0.0." + std::to_string(i)});
+            pugi::xml_document document;
+            ASSERT_TRUE(document.load_string(answer.body.c_str())) << answer.body;
+            const pugi::xml_node login = document.document_element();
+            EXPECT_EQ(std::string(login.attribute("IRCServer").as_string()) + ":" +
+                          login.attribute("IRCPort").as_string(),
+                      expected[i - 1]);
+        }
+    }
+
+    for (const char* bad : {"", "host", "host:", ":6667", "host:0", "host:70000", "a:1,,b:2", "two words:1", "a:1,b"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseChatServers(bad).has_value());
+    }
+}
+
+// The storage's own contract, on both backends.
+class StorageTest : public BackendTest
+{};
+
+TEST_P(StorageTest, AttemptCountersCountForgetAndLetOneRacerThrough)
+{
+    const std::unique_ptr<Storage> opened = m_database.Open();
+    Storage& storage = *opened;
     EXPECT_EQ(storage.ReadAttempts("k", "x").count, 0);
     EXPECT_EQ(storage.AddAttempt("k", "x", Start, Start - 900).count, 1);
     EXPECT_EQ(storage.AddAttempt("k", "x", Start + 5, Start - 895).count, 2);
@@ -507,25 +575,95 @@ TEST(SqliteStorage, AttemptCountersCountForgetAndLetOneRacerThrough)
     EXPECT_TRUE(storage.IntegrityProblems().empty());
 }
 
-TEST(SqliteStorage, KeepsItsDataAndRefusesANewerSchema)
+TEST_P(StorageTest, KeepsItsBytesAndOrderAndRefusesANewerSchema)
 {
-    TempDir dir;
-    const std::string file = dir.File("s.db");
+    // Windows-1252 bytes, the undefined ones included, come back as they went in.
+    const std::string text = "Jackpot \xA3"
+                             "5 \x80\x81\x8D\x9F\xFF <b>&amp;</b>";
     {
-        SqliteStorage storage(file);
-        EXPECT_EQ(storage.SchemaVersion(), 2);
-        ASSERT_TRUE(storage.CreateUser("Anna", "a@mail.example", "hash", Start).has_value());
-        EXPECT_FALSE(storage.CreateUser("ANNA", "b@mail.example", "hash", Start).has_value());
+        const std::unique_ptr<Storage> storage = m_database.Open();
+        for (const char* name : {"Anna", "zed", "Zara", "yan", "ann"})
+            ASSERT_TRUE(storage->CreateUser(name, "a@mail.example", "hash", Start).has_value()) << name;
+        EXPECT_FALSE(storage->CreateUser("ANNA", "b@mail.example", "hash", Start).has_value());
+        storage->SaveSite({"b2", "Site \xE9", "/demo/b2/", "", "", 10, ""});
+        storage->SaveSite({"B1", "upper", "", "", "", 10, ""});
+        storage->PublishAlert({0, "b2", AlertKind::Jackpot, text, "", Start, Start + 60});
     }
-    {
-        SqliteStorage storage(file);
-        ASSERT_TRUE(storage.FindUserByName("anna").has_value());
-        EXPECT_EQ(storage.FindUserByName("anna")->userName, "Anna");
+    const std::unique_ptr<Storage> storage = m_database.Open();
+    ASSERT_TRUE(storage->FindUserByName("anna").has_value());
+    EXPECT_EQ(storage->FindUserByName("anna")->userName, "Anna");
+    std::string names;
+    for (const char letter : {'a', 'Z', 'y'}) {
+        for (const UserRecord& user : storage->UsersStartingWith(letter, 10))
+            names += user.userName + " ";
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    EXPECT_THROW(SqliteStorage storage(file), StorageError);
+    EXPECT_EQ(names, "ann Anna Zara zed yan ");
+    EXPECT_EQ(storage->UsersStartingWith('a', 1).size(), 1u);
+    EXPECT_EQ(storage->FindSite("b2")->name, "Site \xE9");
+    EXPECT_EQ(storage->ListSites().front().id, "B1") << "ids compare as bytes";
+    ASSERT_EQ(storage->CurrentAlerts(Start).size(), 1u);
+    EXPECT_EQ(storage->CurrentAlerts(Start)[0].text, text);
+
+    m_database.SetSchemaVersion(99);
+    EXPECT_THROW(m_database.Open(), StorageError);
 }
+
+TEST_P(StorageTest, TransactionsAreAllOrNothingOnEveryThread)
+{
+    const std::unique_ptr<Storage> opened = m_database.Open();
+    Storage& storage = *opened;
+    EXPECT_THROW(storage.InTransaction([&] {
+        storage.SaveSite({"s1", "kept?", "", "", "", 1, ""});
+        storage.InTransaction([&] { storage.CreateUser("inner", "i@mail.example", "hash", Start); });
+        throw StorageError("changed my mind");
+    }),
+                 StorageError);
+    EXPECT_FALSE(storage.FindSite("s1").has_value());
+    EXPECT_FALSE(storage.FindUserByName("inner").has_value());
+
+    // More threads than the pool has connections, each writing in transactions of its own.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&storage, t] {
+            const int64_t id = *storage.CreateUser("user" + std::to_string(t), "u@mail.example", "hash", Start);
+            for (int i = 0; i < 20; ++i) {
+                storage.RecordLogin(id, "10.0.0." + std::to_string(i), "1.0.0.1", "noMAC", Start + i);
+                storage.PublishAlert({0, "s" + std::to_string(t), AlertKind::Event, "e", "", Start, Start + 60});
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(storage.CountUsers(), 8);
+    EXPECT_EQ(storage.RecentAlerts(1000).size(), 160u);
+    const auto user = storage.FindUserByName("user3");
+    ASSERT_TRUE(user.has_value());
+    EXPECT_TRUE(storage.HasLoginFrom(user->id, "10.0.0.19", Start + 19));
+}
+
+TEST_P(StorageTest, InstancesSeedingAtOnceSeedOnce)
+{
+    const PasswordHasher hasher(PasswordHasher::Cost::Minimum);
+    std::vector<std::unique_ptr<Storage>> instances;
+    for (int i = 0; i < 4; ++i)
+        instances.push_back(m_database.Open());
+    std::atomic<int> seeded{0};
+    std::vector<std::thread> threads;
+    for (auto& instance : instances) {
+        threads.emplace_back([&, storage = instance.get()] {
+            std::ostringstream log;
+            seeded += SeedDemo(*storage, hasher, Start, log) ? 1 : 0;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(seeded, 1);
+    EXPECT_EQ(instances[0]->CountUsers(), 2);
+    EXPECT_EQ(instances[0]->MessagesAfter(-1, Start, 50).size(), 1u);
+    EXPECT_EQ(instances[0]->CurrentAlerts(Start).size(), 7u);
+}
+
+const auto Backends = ::testing::Values(StorageBackend::Sqlite, StorageBackend::Postgres);
+INSTANTIATE_TEST_SUITE_P(Backends, PagesTest, Backends, BackendTestName);
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, Backends, BackendTestName);
 } // namespace
