@@ -42,6 +42,10 @@ as_owner=()
 if [[ $(id -u) -eq 0 ]]; then
     chown postgres "$dir"
     as_owner=(runuser -u postgres --)
+    if ! "${as_owner[@]}" test -x "$dir"; then
+        echo "$0: the postgres account cannot reach $dir: every folder above it must let others pass (o+x)" >&2
+        exit 1
+    fi
 fi
 chmod 700 "$dir"
 data=$dir/data

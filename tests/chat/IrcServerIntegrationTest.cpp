@@ -2,6 +2,7 @@
 // no command before it has welcomed the client.
 #include "chat/ChatIdentity.h"
 #include "chat/ChatSession.h"
+#include "chat/ChatTestClient.h"
 #include "chat/IrcServerProcess.h"
 #include "chat/ScriptedIrcPeer.h"
 #include "service/LoginAnswer.h"
@@ -15,70 +16,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
-
-namespace {
-
-// One client as the main window wires it: presence kept in Users, messages and raw lines
-// recorded.
-struct Client
-{
-    explicit Client(std::string name) : Nick(name)
-    {
-        TIrcClient& irc = Session.IRC();
-        irc.OnJoin = [&irc](const TIrcUser& user, const TIrcChannel*) { irc.Users.Acquire(user.Nick, user.Address); };
-        auto forget = [&irc](const TIrcUser& user) {
-            const int index = irc.Users.FindNick(user.Nick);
-            if (index >= 0)
-                irc.Users.DeleteAt(index);
-        };
-        irc.OnPart = [forget](const TIrcUser& user, const TIrcChannel*) { forget(user); };
-        irc.OnQuit = forget;
-        irc.OnMessage = [this](const TIrcUser& user, const TIrcChannel* channel, const std::string& text) {
-            Messages.push_back(user.Nick + (channel ? "@" + channel->Name : std::string()) + ": " + text);
-        };
-        auto raw = irc.OnRaw;
-        irc.OnRaw = [this, raw](const TIrcUser& user, const std::string& command, const std::string& content,
-                                bool& suppress) {
-            Commands.push_back(command);
-            raw(user, command, content, suppress);
-        };
-        auto disconnected = irc.OnDisconnected;
-        irc.OnDisconnected = [this, disconnected] {
-            ++Disconnects;
-            disconnected();
-        };
-    }
-
-    void Start(const IrcServerProcess& server, const std::string& password)
-    {
-        Session.StartChat("127.0.0.1", std::to_string(server.Port()), password, Nick.substr(0, Nick.rfind('_')), Id());
-    }
-    // With the password the server expects from this account.
-    void Start(const IrcServerProcess& server) { Start(server, server.PasswordFor(Id())); }
-
-    std::string Id() const { return Nick.substr(Nick.rfind('_') + 1); }
-    // The address the client knows for a member of the channel; empty when it knows none.
-    std::string AddressOf(const std::string& nick)
-    {
-        const TIrcUsers::Entry entry = Session.IRC().Users.Find(nick);
-        return entry ? entry->Address : std::string();
-    }
-
-    bool Sees(const std::string& nick) { return Session.IRC().Users.FindNick(nick) >= 0; }
-    bool Got(const std::string& command)
-    {
-        return std::find(Commands.begin(), Commands.end(), command) != Commands.end();
-    }
-
-    std::string Nick;
-    ChatSession Session{{[] { return false; }, [] { return true; }, [this] { ++Rebuilds; }, [](int) {}}};
-    std::vector<std::string> Messages;
-    std::vector<std::string> Commands;
-    int Disconnects = 0;
-    int Rebuilds = 0;
-};
-
-} // namespace
 
 // Names the server in failure messages.
 void PrintTo(IrcServerProcess::Kind kind, std::ostream* out)
@@ -98,8 +35,8 @@ protected:
 
 TEST_P(IrcServerTest, TwoClientsMeetInTheChannelAndTalkPrivately)
 {
-    Client alice("alice_1");
-    Client bob("bob_2");
+    ChatTestClient alice("alice_1");
+    ChatTestClient bob("bob_2");
     alice.Start(m_server);
     ASSERT_TRUE(SpinUntil([&] { return alice.Got("366"); }));
     EXPECT_GE(alice.Rebuilds, 1);
@@ -136,7 +73,7 @@ TEST_P(IrcServerTest, TwoClientsMeetInTheChannelAndTalkPrivately)
 
 TEST_P(IrcServerTest, WrongPasswordEndsDisconnectedWithNobodyOnline)
 {
-    Client carol("carol_3");
+    ChatTestClient carol("carol_3");
     carol.Start(m_server, "not-the-password");
     ASSERT_TRUE(SpinUntil([&] { return carol.Got("ERROR"); }));
     ASSERT_TRUE(SpinUntil([&] { return carol.Session.ChatServerStatus() == "Disconnected"; }));
@@ -146,8 +83,8 @@ TEST_P(IrcServerTest, WrongPasswordEndsDisconnectedWithNobodyOnline)
 
 TEST_P(IrcServerTest, SameNickTwiceQuitsTheSecondClient)
 {
-    Client first("dave_4");
-    Client second("dave_4");
+    ChatTestClient first("dave_4");
+    ChatTestClient second("dave_4");
     first.Start(m_server);
     ASSERT_TRUE(SpinUntil([&] { return first.Got("366"); }));
     second.Start(m_server);
@@ -161,8 +98,8 @@ TEST_P(IrcServerTest, SameNickTwiceQuitsTheSecondClient)
 
 TEST_P(IrcServerTest, ServerStoppedMidSessionEndsDisconnectedWithNobodyOnline)
 {
-    Client erin("erin_5");
-    Client frank("frank_6");
+    ChatTestClient erin("erin_5");
+    ChatTestClient frank("frank_6");
     erin.Start(m_server);
     frank.Start(m_server);
     ASSERT_TRUE(SpinUntil([&] { return erin.Sees("frank_6") && frank.Sees("erin_5"); }));
@@ -197,21 +134,21 @@ TEST(ChatIdentities, TheChatServerVouchesForTheAccountIdOnly)
     const auto login =
         ReadLoginAnswer(ServicePages::ForHost(service.Host()).Login("bingofan", "daub2026", "1.0.0.1", "noMAC"));
     ASSERT_TRUE(login && login->Id == "2");
-    Client bob("bingofan_2");
+    ChatTestClient bob("bingofan_2");
     bob.Start(server, login->IRCPassword);
     ASSERT_TRUE(SpinUntil([&] { return bob.Got("366"); })) << server.Log();
 
     // Bob's account id with someone else's token, a forged one or none: refused.
     for (const std::string& password : {server.PasswordFor("7"), std::string("forged-token"), std::string()}) {
         SCOPED_TRACE(password);
-        Client impostor("bobby_2");
+        ChatTestClient impostor("bobby_2");
         impostor.Start(server, password);
         ASSERT_TRUE(SpinUntil([&] { return impostor.Session.ChatServerStatus() == "Disconnected"; }));
         EXPECT_FALSE(impostor.Got("001"));
     }
 
     // A member who was there first is confirmed by the WHO after the names reply.
-    Client alice("alice_1");
+    ChatTestClient alice("alice_1");
     alice.Start(server);
     ASSERT_TRUE(SpinUntil([&] { return alice.Got("315"); }));
     EXPECT_TRUE(IsChatUserOf(alice.AddressOf("bingofan_2"), "2")) << alice.AddressOf("bingofan_2");
@@ -251,12 +188,12 @@ TEST(ChatOverTls, TheLogInAnswerSendsTheClientToTheTlsPort)
     ASSERT_TRUE(login);
     ASSERT_TRUE(login->IRCTLS);
 
-    Client alice("alice_1");
+    ChatTestClient alice("alice_1");
     alice.Session.IRC().UseTls = login->IRCTLS;
     alice.Session.IRC().Net.caFile = ca.CaFile();
     alice.Session.StartChat(login->IRCServer, login->IRCPort, login->IRCPassword, "alice", "1");
     ASSERT_TRUE(SpinUntil([&] { return alice.Got("366"); })) << chat.Log();
-    Client bob("bob_2");
+    ChatTestClient bob("bob_2");
     bob.Session.IRC().UseTls = true;
     bob.Session.IRC().Net.caFile = ca.CaFile();
     bob.Start(chat);
@@ -266,12 +203,12 @@ TEST(ChatOverTls, TheLogInAnswerSendsTheClientToTheTlsPort)
     EXPECT_EQ(bob.Messages, std::vector<std::string>{"alice_1: over TLS"});
 
     // Without the test CA the chat stays closed, and nothing is tried in the clear.
-    Client stranger("carol_3");
+    ChatTestClient stranger("carol_3");
     stranger.Session.IRC().UseTls = true;
     stranger.Start(chat);
     EXPECT_FALSE(stranger.Session.IRC().Connected());
     ScriptedIrcPeer plain;
-    Client misled("dave_4");
+    ChatTestClient misled("dave_4");
     misled.Session.IRC().UseTls = true;
     misled.Session.IRC().Net.caFile = ca.CaFile();
     misled.Session.IRC().Net.connectTimeout = std::chrono::milliseconds(500); // the peer never answers the handshake
