@@ -27,7 +27,8 @@ function(daubmate_test name)
                                                ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} dm_testmain GTest::gtest GTest::gmock)
     # Where the built programs are, for tests that start or inspect them.
-    target_compile_definitions(${name} PRIVATE DAUBMATE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    target_compile_definitions(${name} PRIVATE DAUBMATE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+                                               DAUBMATE_PARTS_DIR="${DAUBMATE_BUILD_PARTS_DIR}")
     gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
 endfunction()
 

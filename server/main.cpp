@@ -1,5 +1,6 @@
 // daubmate-server: the Daubmate web service, its admin commands on the same database, and the
 // chat server's check of chat tokens.
+#include "platform/ProgramInfo.h"
 #include "server/AdminCommands.h"
 #include "server/ChatToken.h"
 #include "server/CommandLineOptions.h"
@@ -162,8 +163,13 @@ int main(int argc, char** argv)
             return RunAdmin(std::vector<std::string>(args.begin() + 1, args.end()));
         if (!args.empty() && args[0] == "chat-auth")
             return RunChatAuth(std::vector<std::string>(args.begin() + 1, args.end()));
-        if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-            std::cout << Usage << "\noptions:\n" << ServerOptionsHelp();
+        if (!args.empty() && args[0] == "-h")
+            args[0] = "--help";
+        const std::string help = std::string(Usage) + "\noptions:\n" + ServerOptionsHelp() +
+                                 "  --version                             print the version and end\n"
+                                 "  --help                                print this text and end\n";
+        if (const auto answer = StandardOptionAnswer(args, "daubmate-server", help)) {
+            std::cout << *answer;
             return 0;
         }
         return RunServer(args);

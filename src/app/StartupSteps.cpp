@@ -1,6 +1,6 @@
 #include "app/StartupSteps.h"
 
-#include "app/VersionInfo.h"
+#include "platform/VersionInfo.h"
 #include "service/Text.h"
 #include "update/UpdateSettings.h"
 

@@ -1,9 +1,9 @@
 #include "app/Tfrm_Splash.h"
 
 #include "accounts/Tfrm_NewUser.h"
-#include "app/VersionInfo.h"
 #include "pictures/Pictures.h"
 #include "platform/Codec1252.h"
+#include "platform/VersionInfo.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -1,3 +1,4 @@
+#include "app/ClientCommandLine.h"
 #include "app/NetworkSettings.h"
 #include "app/SessionEndWatcher.h"
 #include "app/SettingsStore.h"
@@ -5,19 +6,42 @@
 #include "app/Tfrm_Main.h"
 #include "platform/BlockingWait.h"
 #include "platform/DesktopOpener.h"
+#include "platform/ProgramInfo.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtPlatformChoice.h"
 #include "service/ServicePages.h"
 #include "sites/BrowserModuleOpener.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <cstdlib>
+#include <iostream>
 
 int main(int argc, char* argv[])
 {
+    // Answered before Qt starts: they need no display.
+    if (const auto answer =
+            StandardOptionAnswer(std::vector<std::string>(argv + 1, argv + argc), "daubmate", ClientHelpText())) {
+        std::cout << *answer;
+        return 0;
+    }
+    const QtPlatformChoice platform = ChooseQtPlatform([](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    });
+    if (!platform.platform.empty())
+        qputenv("QT_QPA_PLATFORM", platform.platform.c_str());
+    if (!platform.notice.empty())
+        std::cerr << platform.notice << std::endl;
+
     // The browser window's engine shares GL contexts; this must be said before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // QApplication has taken its own options out of argv; the rest means nothing to the client.
+    const std::string ignored = IgnoredArgumentsNote(std::vector<std::string>(argv + 1, argv + argc));
+    if (!ignored.empty())
+        std::cerr << ignored << std::endl;
     QApplication::setApplicationName(QStringLiteral("Daubmate"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     // The client lives in the tray: a hidden main window must not end it.

@@ -7,5 +7,5 @@ class QWidget;
 inline constexpr const char* BrowserModuleEntry = "DaubmateShowBrowser";
 using BrowserModuleShowFn = int (*)(const char* urlUtf8, QWidget* owner);
 
-// File name of the module, looked for in lib/daubmate beside the program's bin folder.
+// File name of the module, looked for among the program's parts (platform/ProgramParts.h).
 inline constexpr const char* BrowserModuleFileName = "libdaubmate_browser.so";

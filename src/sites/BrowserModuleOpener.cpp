@@ -1,10 +1,9 @@
 #include "sites/BrowserModuleOpener.h"
 
 #include "platform/Codec1252.h"
+#include "platform/ProgramParts.h"
 #include "sites/BrowserFailureText.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QWidget>
@@ -21,9 +20,7 @@ BrowserModuleOpener::~BrowserModuleOpener() = default;
 
 std::string BrowserModuleOpener::DefaultModulePath()
 {
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    return programFolder.absoluteFilePath(QStringLiteral("../lib/daubmate/") + QLatin1String(BrowserModuleFileName))
-        .toStdString();
+    return ProgramPart(BrowserModuleFileName);
 }
 
 bool BrowserModuleOpener::Load()

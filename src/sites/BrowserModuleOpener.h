@@ -25,7 +25,7 @@ public:
     // Why the module could not be loaded, empty otherwise.
     const std::string& LoadError() const { return m_loadError; }
 
-    // <program folder>/../lib/daubmate/ + the module file name.
+    // The module among the program's parts (ProgramPart).
     static std::string DefaultModulePath();
 
 private:

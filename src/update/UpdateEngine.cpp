@@ -5,6 +5,7 @@
 #include "update/ConnectionCheck.h"
 #include "update/ControlFileSignature.h"
 #include "update/IniFile.h"
+#include "update/InstallKind.h"
 #include "update/SzddFile.h"
 #include "update/UpdateDecision.h"
 #include "update/UpdateInstaller.h"
@@ -112,6 +113,25 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
 
     if (!CheckForUpdate(ini, m_settings))
         return UpdateOutcome::NoChange;
+    const std::string newVersion = ini.ReadString("update", "newversion");
+    // The package manager owns this copy's files: replacing them would leave its records wrong,
+    // and the next package upgrade would undo or break the update.
+    if (m_settings.managedInstall) {
+        m_dialogs.Information(ManagedUpdateText(newVersion));
+        return UpdateOutcome::NoChange;
+    }
+    // The published files that are newer than ours.
+    std::vector<TFileDescription> files = ReadFileList(ini, m_settings);
+    std::erase_if(files, [&](const TFileDescription& f) { return !SelectFile(f, m_settings); });
+    // All or nothing, and before anything the control file asks for: a copy that could take
+    // only some of the files would be left half updated.
+    for (const TFileDescription& f : files) {
+        const std::string folder = ConfinedTargetFolder(f.TargetDir, m_settings.folders);
+        if (!folder.empty() && m_settings.canWriteFolder && !m_settings.canWriteFolder(folder)) {
+            m_dialogs.Information(UnwritableUpdateText(newVersion, folder));
+            return UpdateOutcome::NoChange;
+        }
+    }
 
     const std::string message = ini.ReadString("action", "msg");
     if (!message.empty())
@@ -149,9 +169,6 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
             return UpdateOutcome::NoChange;
     }
 
-    // The published files that are newer than ours.
-    std::vector<TFileDescription> files = ReadFileList(ini, m_settings);
-    std::erase_if(files, [&](const TFileDescription& f) { return !SelectFile(f, m_settings); });
     if (files.empty())
         return UpdateOutcome::NoChange;
 

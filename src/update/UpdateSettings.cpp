@@ -2,6 +2,9 @@
 
 #include "platform/BlockingWait.h"
 #include "platform/DesktopOpener.h"
+#include "platform/ProgramParts.h"
+#include "platform/VersionInfo.h"
+#include "update/InstallKind.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,10 +21,14 @@ UpdateSettings DefaultUpdateSettings()
 {
     UpdateSettings settings;
     settings.publicKeyHex = DAUBMATE_UPDATE_PUBLIC_KEY;
-    settings.folders.app = QDir::currentPath().toStdString();
+    // The program's own folder, whatever folder it was started in: a desktop's menu starts it in
+    // the home folder, where an update has no business.
+    settings.folders.app = QCoreApplication::applicationDirPath().toStdString();
     settings.folders.temp = QDir::tempPath().toStdString();
-    settings.updaterProgram = (QCoreApplication::applicationDirPath() + "/daubmate-updater").toStdString();
+    settings.updaterProgram = ProgramPart("daubmate-updater");
     settings.processId = static_cast<long>(::getpid());
+    settings.managedInstall = IsManagedInstall(OwnExecutablePath());
+    settings.canWriteFolder = CanWriteFolder;
     settings.startProgram = [](const std::string& program, const std::vector<std::string>& args) {
         QStringList list;
         for (const std::string& a : args)

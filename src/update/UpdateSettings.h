@@ -28,6 +28,10 @@ struct UpdateSettings
     std::function<bool(const UpdateTextPrompt&)> showText;
     // The process the updater waits for.
     long processId = 0;
+    // A copy the system's package manager installed: a published update is only announced.
+    bool managedInstall = false;
+    // Whether new files can be put into a folder; unset: every folder can.
+    std::function<bool(const std::string& folder)> canWriteFolder;
     // Keeps the window painted after every block of a download.
     std::function<void()> processEvents;
     // Deadlines of every request and whom TLS trusts.
@@ -48,8 +52,8 @@ inline constexpr uint64_t MaxUpdateTextBytes = 256 * 1024;
 inline constexpr uint64_t MaxUpdateFileBytes = 256ULL * 1024 * 1024;
 
 // The installed client's settings: the key built in (DAUBMATE_UPDATE_PUBLIC_KEY), {APP} the
-// current folder, {TMP} the temporary folder, the updater beside the running program, this
-// process's id, detached process start, the desktop's opener, repaints of the windows (nothing
-// else runs meanwhile), the system clock. No version reader: a file without one is never older;
-// no serial store.
+// running program's folder, {TMP} the temporary folder, the updater among the program's parts,
+// this process's id, whether the package manager installed it, detached process start, the
+// desktop's opener, repaints of the windows (nothing else runs meanwhile), the system clock. No
+// version reader: a file without one is never older; no serial store.
 UpdateSettings DefaultUpdateSettings();

@@ -1,6 +1,6 @@
 #include "BuildConfig.h"
 #include "app/MachineIdentity.h"
-#include "app/VersionInfo.h"
+#include "platform/VersionInfo.h"
 #include "support/TempDir.h"
 
 #include <fstream>

@@ -7,7 +7,7 @@
 namespace {
 TEST(BrowserFailure, NamesWhatIsMissingAndThePackageThatBringsIt)
 {
-    const std::string module = "/usr/lib/daubmate/libdaubmate_browser.so";
+    const std::string module = "/usr/libexec/daubmate/libdaubmate_browser.so";
     struct Row
     {
         const char* name;

@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "update/ControlFileSignature.h"
 #include "update/IniFile.h"
+#include "update/InstallKind.h"
 #include "update/SzddWriter.h"
 #include "update/UpdateEngine.h"
 #include "update/UpdateInstaller.h"
@@ -107,11 +108,11 @@ protected:
         s.publicKeyHex = key;
         s.folders.app = m_app.File("app");
         s.folders.temp = m_app.File("tmp");
-        s.updaterProgram = DAUBMATE_BIN_DIR "/daubmate-updater";
+        s.updaterProgram = DAUBMATE_PARTS_DIR "/daubmate-updater";
         s.processId = 4242;
         s.readFileVersion = [this](const std::string&) { return ParseUpdateVersion(m_localVersion); };
         s.startProgram = [this](const std::string& program, const std::vector<std::string>& args) {
-            if (program != DAUBMATE_BIN_DIR "/daubmate-updater") {
+            if (program != DAUBMATE_PARTS_DIR "/daubmate-updater") {
                 m_commands.push_back(program);
                 return true;
             }
@@ -179,7 +180,7 @@ TEST_F(UpdateInstall, SignedUpdateEndsInRestartAndTheUpdaterReplacesTheClient)
                                                          "Shutdown application to update executable files ?"}));
     EXPECT_EQ(ReadFile(AppFile("daubmate_new")), NewClient);
     EXPECT_EQ(ReadFile(AppFile("daubmate")), OldClient) << "the running client stays until the updater runs";
-    ASSERT_EQ(m_started, DAUBMATE_BIN_DIR "/daubmate-updater");
+    ASSERT_EQ(m_started, DAUBMATE_PARTS_DIR "/daubmate-updater");
     ASSERT_EQ(m_args.size(), 3u);
     EXPECT_EQ(m_args[0], "4242");
     EXPECT_EQ(m_args[1], "/usr/bin/touch " + AppFile("restarted"));
@@ -455,6 +456,59 @@ TEST_F(UpdateInstall, WhatsNewAndLicenceComeBeforeTheDownload)
         EXPECT_EQ(m_commands, row.shown);
         EXPECT_EQ(fs::exists(AppFile("daubmate_new")), row.downloaded);
     }
+}
+
+// A copy whose files are the package manager's, or in a folder the user may not write, is told
+// of the update and left whole: no action of the control file, no download, no updater.
+TEST_F(UpdateInstall, ACopyThatMustNotReplaceItsFilesOnlyAnnouncesTheUpdate)
+{
+    const std::string appFolder = fs::weakly_canonical(m_app.File("app")).string();
+    struct Row
+    {
+        const char* name;
+        bool managed;
+        std::function<bool(const std::string&)> canWrite;
+        std::string told;
+    } rows[] = {
+        {"installed by the package manager", true, {}, ManagedUpdateText("2.0.0.0")},
+        {"folder not writable", false, [&](const std::string& folder) { return folder != appFolder; },
+         UnwritableUpdateText("2.0.0.0", appFolder)},
+    };
+    Publish(SignControlFile(Control(NewerUpdate, RestartingApp, "runbefore=/bin/prepare\r\nrunafter=/bin/after\r\n"),
+                            m_secretKey, FreshStamp()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_highestSerial = 0;
+        UpdateSettings settings = Settings(m_publicKey);
+        settings.managedInstall = row.managed;
+        settings.canWriteFolder = row.canWrite;
+        ScriptedDialogs dialogs;
+        dialogs.QueueAnswer(true);
+        dialogs.QueueAnswer(true);
+        UpdateEngine engine(m_server->BaseUrl() + "Daubmate.INF", dialogs, settings, [] { return true; });
+        EXPECT_EQ(engine.RunUpdate(), UpdateOutcome::NoChange);
+        EXPECT_EQ(dialogs.Seen(),
+                  (std::vector<ScriptedDialogs::Shown>{{ScriptedDialogs::Kind::Information, row.told}}));
+        EXPECT_TRUE(m_commands.empty());
+        EXPECT_TRUE(m_started.empty());
+        EXPECT_EQ(ReadFile(AppFile("daubmate")), OldClient);
+        EXPECT_EQ(std::distance(fs::recursive_directory_iterator(m_app.Path()), {}), 2);
+    }
+}
+
+TEST(UpdateInstallKind, PackageFilesAndWritableFolders)
+{
+    TempDir dir;
+    WriteFile(dir.File("program"), "x");
+    EXPECT_TRUE(IsManagedInstall("/usr/bin/env")) << "root's file under /usr";
+    EXPECT_FALSE(IsManagedInstall(dir.File("program")));
+    EXPECT_FALSE(IsManagedInstall(dir.File("absent")));
+    EXPECT_FALSE(IsManagedInstall(DAUBMATE_BIN_DIR "/daubmate")) << "the build tree";
+
+    EXPECT_TRUE(CanWriteFolder(dir.Path()));
+    EXPECT_TRUE(CanWriteFolder(dir.File("not/made/yet")));
+    EXPECT_FALSE(CanWriteFolder("/proc/sys")) << "read-only even for root";
+    EXPECT_FALSE(CanWriteFolder("/proc/sys/not/made/yet"));
 }
 
 TEST(UpdateSigner, SignsWhatTheEngineAccepts)

@@ -1,11 +1,5 @@
-// Publisher's tool for update control files.
-//   daubmate-update-sign keygen SECRET_KEY_FILE
-//     makes a key pair, writes the secret key (hex, readable by the owner only) and prints the
-//     public key for DAUBMATE_UPDATE_PUBLIC_KEY.
-//   daubmate-update-sign sign SECRET_KEY_FILE CONTROL_FILE OUTPUT_FILE [--serial N] [--valid-days D]
-//     writes the control file with its release section (serial: the current time in seconds
-//     unless given, so each signing outranks the last; expiry: D days from now, 30 unless given)
-//     and its signature section.
+// Publisher's tool for update control files (see Usage and Help below).
+#include "platform/ProgramInfo.h"
 #include "service/Text.h"
 #include "update/ControlFileSignature.h"
 
@@ -21,11 +15,24 @@
 #include <unistd.h>
 
 namespace {
-int Usage()
+constexpr const char* Usage =
+    "Usage: daubmate-update-sign keygen SECRET_KEY_FILE\n"
+    "       daubmate-update-sign sign SECRET_KEY_FILE CONTROL_FILE OUTPUT_FILE [--serial N] [--valid-days D]\n";
+constexpr const char* Help =
+    "Signs Daubmate's update control files.\n"
+    "  keygen  makes a key pair, writes the secret key to SECRET_KEY_FILE (hex, readable by its owner\n"
+    "          only, never over an existing file) and prints the public key, which clients are built\n"
+    "          with (DAUBMATE_UPDATE_PUBLIC_KEY)\n"
+    "  sign    writes CONTROL_FILE to OUTPUT_FILE with its release section (serial: the current time\n"
+    "          in seconds unless given, so each signing outranks the last; expiry: D days from now,\n"
+    "          30 unless given) and its signature section\n"
+    "\n"
+    "  --version  print the version and end\n"
+    "  --help     print this text and end\n";
+
+int UsageError()
 {
-    std::cerr << "usage: daubmate-update-sign keygen SECRET_KEY_FILE\n"
-                 "       daubmate-update-sign sign SECRET_KEY_FILE CONTROL_FILE OUTPUT_FILE [--serial N] "
-                 "[--valid-days D]\n";
+    std::cerr << Usage;
     return 2;
 }
 
@@ -121,6 +128,11 @@ int Sign(const std::string& secretFile, const std::string& input, const std::str
 
 int main(int argc, char** argv)
 {
+    if (const auto answer = StandardOptionAnswer(std::vector<std::string>(argv + 1, argv + argc),
+                                                 "daubmate-update-sign", std::string(Usage) + Help)) {
+        std::cout << *answer;
+        return 0;
+    }
     if (sodium_init() < 0)
         return 1;
     const std::string command = argc > 1 ? argv[1] : "";
@@ -129,11 +141,11 @@ int main(int argc, char** argv)
     if (command == "sign" && argc >= 5) {
         const std::optional<ReleaseStamp> stamp = StampFromOptions(argc, argv);
         if (!stamp)
-            return Usage();
+            return UsageError();
         const int result = Sign(argv[2], argv[3], argv[4], *stamp);
         if (result == 0)
             std::cout << "serial " << stamp->serial << ", expires " << FormatUtcTime(stamp->expires) << "\n";
         return result;
     }
-    return Usage();
+    return UsageError();
 }

@@ -1,6 +1,6 @@
-#include "app/VersionInfo.h"
+#include "platform/VersionInfo.h"
 
-#include "app/ElfSection.h"
+#include "platform/ElfSection.h"
 
 #include <charconv>
 #include <map>

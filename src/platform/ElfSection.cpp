@@ -1,4 +1,4 @@
-#include "app/ElfSection.h"
+#include "platform/ElfSection.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,0 +1,16 @@
+#include "platform/QtPlatformChoice.h"
+
+QtPlatformChoice ChooseQtPlatform(const std::function<std::string(const char* name)>& getenv)
+{
+    if (!getenv("QT_QPA_PLATFORM").empty())
+        return {};
+    const bool wayland = !getenv("WAYLAND_DISPLAY").empty() || getenv("XDG_SESSION_TYPE") == "wayland";
+    if (!wayland)
+        return {};
+    if (!getenv("DISPLAY").empty())
+        return {"xcb", {}};
+    return {{},
+            "daubmate: this Wayland session offers no XWayland, so Daubmate cannot place its windows: the alert popup "
+            "appears where the compositor puts it instead of above the taskbar. Start Daubmate with XWayland "
+            "available (DISPLAY set) to keep its place."};
+}

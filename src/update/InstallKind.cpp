@@ -1,0 +1,51 @@
+#include "update/InstallKind.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+bool IsManagedInstall(const std::string& programPath)
+{
+    std::error_code ec;
+    const fs::path program = fs::canonical(programPath, ec);
+    if (ec)
+        return false;
+    const std::string path = program.string();
+    if (!path.starts_with("/usr/") || path.starts_with("/usr/local/"))
+        return false;
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_uid == 0;
+}
+
+bool CanWriteFolder(const std::string& folder)
+{
+    std::error_code ec;
+    fs::path existing = fs::absolute(folder, ec);
+    if (ec)
+        return false;
+    while (!fs::exists(existing, ec) && existing.has_relative_path())
+        existing = existing.parent_path();
+    return fs::is_directory(existing, ec) && ::access(existing.c_str(), W_OK) == 0;
+}
+
+namespace {
+std::string Available(const std::string& newVersion)
+{
+    return newVersion.empty() ? "A new version of Daubmate is available" : "Daubmate " + newVersion + " is available";
+}
+} // namespace
+
+std::string ManagedUpdateText(const std::string& newVersion)
+{
+    return Available(newVersion) +
+           ".\rThis copy was installed with the system's package manager, which also installs its updates "
+           "(for example: sudo apt update && sudo apt upgrade).";
+}
+
+std::string UnwritableUpdateText(const std::string& newVersion, const std::string& folder)
+{
+    return Available(newVersion) + ", but this copy cannot update itself: it may not write to " + folder +
+           ".\rWhoever installed Daubmate here can install the update.";
+}

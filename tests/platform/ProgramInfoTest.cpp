@@ -1,0 +1,87 @@
+// --version and --help of every program, the parts folder found from the program, and the Qt
+// platform chosen for the session.
+#include "BuildConfig.h"
+#include "platform/ProgramParts.h"
+#include "platform/QtPlatformChoice.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+TEST(ProgramOptions, EveryProgramAnswersVersionAndHelpWithoutADisplay)
+{
+    const std::string version = BuildConfig::ProjectVersion;
+    const std::string copyright = BuildConfig::LegalCopyright;
+    const std::pair<std::string, std::string> programs[] = {
+        {"daubmate", DAUBMATE_BIN_DIR "/daubmate"},
+        {"daubmate-server", DAUBMATE_BIN_DIR "/daubmate-server"},
+        {"daubmate-update-sign", DAUBMATE_BIN_DIR "/daubmate-update-sign"},
+        {"daubmate-updater", DAUBMATE_PARTS_DIR "/daubmate-updater"},
+    };
+    // No display of any kind: the client must answer before it looks for one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    for (const auto& [name, path] : programs) {
+        SCOPED_TRACE(name);
+        for (const char* option : {"--version", "--help"}) {
+            SCOPED_TRACE(option);
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(QString::fromStdString(path), {option});
+            ASSERT_TRUE(process.waitForFinished(10000));
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0);
+            const std::string out = process.readAllStandardOutput().toStdString();
+            EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+            if (std::string(option) == "--version") {
+                EXPECT_EQ(out, name + " (Daubmate) " + version + "\n" + copyright + "\n");
+            } else {
+                EXPECT_NE(out.find(name), std::string::npos) << out;
+                EXPECT_NE(out.find("--version"), std::string::npos) << out;
+            }
+        }
+    }
+}
+
+TEST(ProgramParts, FoundBesideTheProgramsFolderInstalledAndInTheBuildTree)
+{
+    EXPECT_EQ(ProgramPartsFolder("/usr/bin/daubmate"), "/usr/libexec/daubmate");
+    EXPECT_EQ(ProgramPart("daubmate-updater", "/opt/dm/bin/daubmate"), "/opt/dm/libexec/daubmate/daubmate-updater");
+    // The build tree is laid out as an installed copy.
+    EXPECT_TRUE(std::filesystem::is_regular_file(ProgramPart("daubmate-updater", DAUBMATE_BIN_DIR "/daubmate")));
+    EXPECT_EQ(std::filesystem::weakly_canonical(ProgramPartsFolder(DAUBMATE_BIN_DIR "/daubmate")),
+              std::filesystem::weakly_canonical(DAUBMATE_PARTS_DIR));
+}
+
+TEST(QtPlatform, XWaylandWhenTheWaylandSessionHasItAndAWordWhenNot)
+{
+    using Env = std::map<std::string, std::string>;
+    struct Row
+    {
+        const char* name;
+        Env environment;
+        std::string platform;
+        bool notice;
+    } rows[] = {
+        {"X11 session", {{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}, "", false},
+        {"Wayland with XWayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, "xcb", false},
+        {"Wayland session type only", {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "xcb", false},
+        {"Wayland without XWayland", {{"WAYLAND_DISPLAY", "wayland-0"}}, "", true},
+        {"the user's choice stays", {{"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "wayland"}}, "", false},
+        {"no display at all", {}, "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QtPlatformChoice choice = ChooseQtPlatform([&](const char* name) {
+            const auto it = row.environment.find(name);
+            return it == row.environment.end() ? std::string() : it->second;
+        });
+        EXPECT_EQ(choice.platform, row.platform);
+        EXPECT_EQ(!choice.notice.empty(), row.notice) << choice.notice;
+    }
+}
+} // namespace
