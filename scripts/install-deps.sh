@@ -19,6 +19,10 @@ packages=(
     inspircd
     # the cluster: shared database and load balancer (tests and scripts start their own)
     postgresql haproxy
+    # the application icon's PNG sizes, the Debian packages and their checks
+    librsvg2-bin dpkg-dev lintian desktop-file-utils appstream iproute2
+    # the client under a Wayland compositor (scripts/wayland-popup.sh)
+    weston xwayland
 )
 
 missing=()
