@@ -626,9 +626,11 @@ TEST_P(StorageTest, TransactionsAreAllOrNothingOnEveryThread)
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&storage, t] {
             const int64_t id = *storage.CreateUser("user" + std::to_string(t), "u@mail.example", "hash", Start);
+            // Appended, not "s" + a temporary: GCC 12 at -O3 warns of an overlapping copy there.
+            const std::string site = std::string("s").append(std::to_string(t));
             for (int i = 0; i < 20; ++i) {
                 storage.RecordLogin(id, "10.0.0." + std::to_string(i), "1.0.0.1", "noMAC", Start + i);
-                storage.PublishAlert({0, "s" + std::to_string(t), AlertKind::Event, "e", "", Start, Start + 60});
+                storage.PublishAlert({0, site, AlertKind::Event, "e", "", Start, Start + 60});
             }
         });
     }
