@@ -28,10 +28,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME daubmate)
 set(CPACK_DEBIAN_CLIENT_FILE_NAME daubmate_${PROJECT_VERSION}_${deb_arch}.deb)
 # The X11 and offscreen platforms are plugins, not linked; xdg-open opens pages in the
-# desktop's browser; Wayland without XWayland needs Qt's Wayland platform.
+# desktop's browser; a Wayland session without XWayland needs Qt's Wayland platform.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_CLIENT_PACKAGE_SUGGESTS "qt6-wayland, gnome-keyring")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_SUGGESTS "gnome-keyring")
 set(CPACK_DEBIAN_CLIENT_DESCRIPTION
     "bingo companion with site alerts and a buddy chat
 Daubmate keeps players of online bingo sites up to date from the notification

@@ -22,7 +22,7 @@ packages=(
     # the application icon's PNG sizes, the Debian packages and their checks
     librsvg2-bin dpkg-dev lintian desktop-file-utils appstream iproute2
     # the client under a Wayland compositor (scripts/wayland-popup.sh)
-    weston xwayland
+    weston xwayland qt6-wayland
 )
 
 missing=()

@@ -24,15 +24,7 @@ fail() {
     echo "install test: $*" >&2
     exit 1
 }
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" 2>/dev/null; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.2
-    done
-}
+. "$(dirname "$0")/wait-for.sh"
 # http_get PATH: the whole answer of the service on 127.0.0.1:8080, headers included, into
 # $work/answer.
 http_get() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built client in a Wayland session of Debian's weston (headless, with XWayland): it runs on
-# XWayland, and its first alert popup (a minute after start) slides in at the bottom right of
-# the screen. Prints where the popup is and saves a screenshot of the compositor's output.
+# XWayland, and the alert popup of its first poll (a minute after start) slides in at the bottom
+# right of the screen; fails when it is anywhere else. Saves a screenshot of the compositor's output.
 #   scripts/wayland-popup.sh [OUTPUT.png]                  default docs/wayland-alert-popup.png
 #   scripts/wayland-popup.sh --no-xwayland [OUTPUT.png]    a session without XWayland: the client
 #                                                          runs on Wayland and says what it loses
@@ -29,14 +29,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" 2>/dev/null; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.2
-    done
-}
+. scripts/wait-for.sh
 
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -68,17 +61,37 @@ printf '[Daubmate]\nDaubmate=demo;demo123;\n' >"$XDG_CONFIG_HOME/Velmora/Daubmat
 setsid build/bin/daubmate >"$work/client.out" 2>&1 &
 pids+=($!)
 wait_for 60 test -s "$XDG_DATA_HOME/Velmora/Daubmate/101_logo.gif" || { cat "$work/client.out" >&2; exit 1; }
-echo "client started; its first poll comes a minute later"
-sleep 64
 
+echo "client started; its first poll comes a minute later"
 if ((xwayland)); then
-    # The popup is the one visible window that is not the main window (hidden in the tray).
-    for window in $(xdotool search --onlyvisible --name ''); do
-        eval "$(xdotool getwindowgeometry --shell "$window")"
-        echo "visible X window at ${X},${Y}, ${WIDTH} x ${HEIGHT} (screen 1024 x 768)"
-    done
+    # The popup: the visible window that ends 20 pixels from the right edge of the screen.
+    eval "$(xdotool getdisplaygeometry --shell)"
+    screen_width=$WIDTH
+    screen_height=$HEIGHT
+    popup_at() {
+        local window
+        for window in $(xdotool search --onlyvisible --name ''); do
+            eval "$(xdotool getwindowgeometry --shell "$window")"
+            if ((X + WIDTH == screen_width - 20 && Y + HEIGHT == screen_height && WIDTH < 400)); then
+                popup="${X},${Y} ${WIDTH} x ${HEIGHT}"
+                return
+            fi
+        done
+        return 1
+    }
+    wait_for 90 popup_at || { echo "no popup at the bottom right of the screen" >&2; exit 1; }
+    sleep 1 # its painting
+    echo "popup at $popup: its bottom right corner 20 pixels left of the screen's ($screen_width x $screen_height)"
+else
+    sleep 64
 fi
 grep -v '^QStandardPaths' "$work/client.out" || true
+# The client says it cannot place its windows exactly when it runs on Wayland itself.
+if grep -q 'offers no XWayland' "$work/client.out"; then
+    ((!xwayland)) || { echo "the client did not take XWayland" >&2; exit 1; }
+else
+    ((xwayland)) || { echo "the client did not say what it loses without XWayland" >&2; exit 1; }
+fi
 (cd "$work" && weston-screenshooter)
 mv "$work"/wayland-screenshot-*.png "$output"
 echo "screenshot: $output"

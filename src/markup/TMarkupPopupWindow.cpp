@@ -7,8 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+// The window places itself (it slides in above the taskbar), so on X11 no window manager may place
+// it instead: compositors running X clients through XWayland put managed windows where they like.
 TMarkupPopupWindow::TMarkupPopupWindow(QWidget* owner, const QString& pictureFolder)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_pictures(pictureFolder)
+    : QWidget(owner,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
+      m_pictures(pictureFolder)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
