@@ -2,7 +2,8 @@
 # Checks the Debian packages that scripts/package.sh made: the launcher, the AppStream data,
 # lintian, the systemd unit, then an install test on the packages unpacked into a throwaway
 # root (scripts/package-install-test.sh, in a network namespace of its own so that the
-# service can take its configured port 8080 without meeting anything else on this machine).
+# service can take its configured port 8080 without meeting anything else on this machine),
+# and, as root, a real dpkg install on an overlay of this machine (scripts/package-dpkg-test.sh).
 #   scripts/check-packages.sh [PACKAGE_DIR]      (default build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,5 +54,11 @@ if [[ $(id -u) -eq 0 ]]; then
     unshare --net bash scripts/package-install-test.sh "$root"
 else
     unshare --net --map-root-user bash scripts/package-install-test.sh "$root"
+fi
+step "dpkg install, maintainer scripts, the chat server through PAM, purge"
+if [[ $(id -u) -eq 0 ]]; then
+    bash scripts/package-dpkg-test.sh "$dir"
+else
+    echo "skipped: dpkg needs root (scripts/package-dpkg-test.sh)"
 fi
 echo "packages checked: ${client[0]} ${server[0]}"
