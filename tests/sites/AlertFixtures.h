@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// A service on loopback answering each "/sys/" page with the body set for it (404 when none);
-// the request lines are recorded.
+// A service on loopback answering each "/sys/" page with the body set for it (404 when none), or
+// misbehaving on it as a RawTcpServer handler says; the request lines are recorded.
 class ScriptedService
 {
 public:
@@ -24,6 +24,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bodies[page] = body;
+    }
+    // The page (its path below "/sys/") is answered by handler from now on.
+    void Misbehave(const std::string& page, RawTcpServer::Handler handler)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_handlers[page] = std::move(handler);
     }
     std::string BaseUrl() const { return m_server.Url("/sys/"); }
     std::string Host() const { return "127.0.0.1:" + std::to_string(m_server.Port()); }
@@ -47,14 +53,19 @@ private:
             start == std::string::npos ? std::string() : received.substr(start + 5, end - start - 5);
         std::string body;
         bool found = false;
+        RawTcpServer::Handler handler;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            if (const auto misbehaving = m_handlers.find(page); misbehaving != m_handlers.end())
+                handler = misbehaving->second;
             const auto it = m_bodies.find(page);
             if (it != m_bodies.end()) {
                 body = it->second;
                 found = true;
             }
         }
+        if (handler)
+            return handler(received, connection);
         connection.Send(std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
                         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         return true;
@@ -62,6 +73,7 @@ private:
 
     std::mutex m_mutex;
     std::map<std::string, std::string> m_bodies;
+    std::map<std::string, RawTcpServer::Handler> m_handlers;
     RawTcpServer m_server; // last: it serves from the members above
 };
 
