@@ -3,35 +3,18 @@
 // request (counters, in seconds). Two services: one that accepts the connection and then says
 // nothing (the idle deadline ends each request), and one whose connects never complete (the
 // connect deadline does). One run each, since every run takes the deadlines' time.
-#include "app/SettingsStore.h"
-#include "app/SingleInstance.h"
+#include "BenchWindow.h"
 #include "app/StartupSequence.h"
-#include "app/StartupView.h"
-#include "app/Tfrm_Main.h"
 #include "platform/BlockingWait.h"
-#include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
 #include "support/RawTcpServer.h"
-#include "support/RecordingOpeners.h"
-#include "support/TempDir.h"
 
-#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-class NoView : public StartupView
-{
-public:
-    void SetVersionText(const std::string&) override {}
-    void SetStatusText(const std::string&) override {}
-    void SetProgress(int64_t, int64_t) override {}
-    void Repaint() override {}
-    void SetCloseTimerEnabled(bool) override {}
-};
 
 double Seconds(Clock::duration span)
 {
@@ -48,43 +31,23 @@ struct StallingService
         else
             unanswered = std::make_unique<UnansweredPort>();
     }
-    std::string Host() const
-    {
-        return "127.0.0.1:" + std::to_string(silent ? silent->Port() : unanswered->Port());
-    }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(silent ? silent->Port() : unanswered->Port()); }
     std::unique_ptr<RawTcpServer> silent;
     std::unique_ptr<UnansweredPort> unanswered;
 };
 
-// The main window as the client runs it, its start-up steps timed one by one.
+// The main window as the client runs it, with the pump of the real client.
 struct Client
 {
-    explicit Client(const std::string& host, std::function<void(Tfrm_Main&)> startup)
-        : pages(ServicePages::ForHost(host)),
-          window({dialogs,
-                  instance,
-                  DAUBMATE_BIN_DIR "/daubmate",
-                  [] {},
-                  opener,
-                  browser,
-                  settings,
-                  pages,
-                  {home.File("Desktop"), home.File("apps"), home.File("autostart")},
-                  home.Path(),
-                  std::move(startup)})
+    Client(const std::string& host, std::function<void(Tfrm_Main&)> startup)
+        : pages(ServicePages::ForHost(host)), window(home.Deps(*instance, pages, std::move(startup)))
     {
-        WriteStoredLogin(settings, "demo", "demo123");
         BlockingWait::SetPump(BlockingWait::PaintWindows);
     }
     ~Client() { BlockingWait::SetPump({}); }
 
-    TempDir home;
-    ScriptedDialogs dialogs;
-    RecordingDesktop opener;
-    RecordingBrowser browser;
-    SettingsStore settings{home.File("Daubmate.conf")};
-    SingleInstance instance{QStringLiteral("daubmate-bench-") + QUuid::createUuid().toString(QUuid::Id128),
-                            {home.File("run")}};
+    BenchHome home;
+    std::unique_ptr<SingleInstance> instance = home.NewInstance();
     ServicePages pages;
     Tfrm_Main window;
 };
@@ -139,7 +102,7 @@ void PollAgainstStallingService(benchmark::State& state)
         const Clock::time_point start = Clock::now();
         client.window.GeneralTimerTimer();
         state.SetIterationTime(Seconds(Clock::now() - start));
-        if (!client.window.GeneralTimer().isActive() || !client.dialogs.Seen().empty())
+        if (!client.window.GeneralTimer().isActive() || !client.home.dialogs.Seen().empty())
             state.SkipWithError("the poll did not end quietly with its timer running");
     }
 }

@@ -2,18 +2,12 @@
 // main window is created, logs in with a stored user, reads and orders the directory, fetches
 // every logo and builds its tree. The start-up window's fixed waits (the pause before the update
 // check and the close timer) are left out; everything else is the real code path.
-#include "app/SettingsStore.h"
-#include "app/SingleInstance.h"
+#include "BenchWindow.h"
 #include "app/StartupSequence.h"
-#include "app/StartupView.h"
-#include "app/Tfrm_Main.h"
-#include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
-#include "support/RecordingOpeners.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
-#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <memory>
@@ -21,16 +15,6 @@
 namespace {
 constexpr int SiteCount = 200;
 constexpr int DemoSiteCount = 12; // what the service seeds
-
-class NoView : public StartupView
-{
-public:
-    void SetVersionText(const std::string&) override {}
-    void SetStatusText(const std::string&) override {}
-    void SetProgress(int64_t, int64_t) override {}
-    void Repaint() override {}
-    void SetCloseTimerEnabled(bool) override {}
-};
 
 // A service with 200 sites, each with a logo of its own.
 struct Service
@@ -64,36 +48,20 @@ void StartupToRunning(benchmark::State& state)
         state.SkipWithError(service.server->Error().c_str());
         return;
     }
-    TempDir home;
-    ScriptedDialogs dialogs;
-    RecordingDesktop opener;
-    RecordingBrowser browser;
-    SettingsStore settings(home.File("Daubmate.conf"));
-    WriteStoredLogin(settings, "demo", "demo123");
+    BenchHome home;
     const ServicePages pages = ServicePages::ForHost(service.server->Host());
     size_t sites = 0;
     for (auto _ : state) {
-        SingleInstance instance(QStringLiteral("daubmate-bench-") + QUuid::createUuid().toString(QUuid::Id128));
+        const std::unique_ptr<SingleInstance> instance = home.NewInstance();
         NoView view;
-        Tfrm_Main window(
-            {dialogs,
-             instance,
-             DAUBMATE_BIN_DIR "/daubmate",
-             [] {},
-             opener,
-             browser,
-             settings,
-             pages,
-             {home.File("Desktop"), home.File("apps"), home.File("autostart")},
-             home.Path(),
-             [&](Tfrm_Main& w) {
-                 StartupSteps steps = w.StartupStepsForRun();
-                 steps.Wait = [](std::chrono::milliseconds) {};
-                 StartupSequence(std::move(steps), view, dialogs, w.Session(), w.ClientVersion()).FormActivate();
-             }});
+        Tfrm_Main window(home.Deps(*instance, pages, [&](Tfrm_Main& w) {
+            StartupSteps steps = w.StartupStepsForRun();
+            steps.Wait = [](std::chrono::milliseconds) {};
+            StartupSequence(std::move(steps), view, home.dialogs, w.Session(), w.ClientVersion()).FormActivate();
+        }));
         window.FormCreate();
         sites = window.Directory().Sites.size();
-        if (window.Tag() != 0 || !dialogs.Seen().empty()) {
+        if (window.Tag() != 0 || !home.dialogs.Seen().empty()) {
             state.SkipWithError("start-up did not reach the running state");
             return;
         }

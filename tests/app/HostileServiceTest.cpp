@@ -2,10 +2,8 @@
 // its answer deeper than any stack, lies about sizes or puts line breaks into addresses. Every
 // step of the client that talks to it must come back, within its deadlines, and leave what the
 // client had as it was.
+#include "MainWindowFixture.h"
 #include "app/SessionEndWatcher.h"
-#include "app/SettingsStore.h"
-#include "app/SingleInstance.h"
-#include "app/Tfrm_Main.h"
 #include "contacts/ContactSearch.h"
 #include "platform/BlockingWait.h"
 #include "platform/ScriptedDialogs.h"
@@ -18,12 +16,10 @@
 #include "sites/PopupQueue.h"
 #include "sites/SiteDirectory.h"
 #include "support/FileBytes.h"
-#include "support/RecordingOpeners.h"
 #include "support/TempDir.h"
 #include "update/UpdateEngine.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -205,10 +201,9 @@ TEST_F(HostileService, AnAddressWithALineBreakWritesNoRequest)
 // SIGTERM while the start-up waits on a service that never answers: the call gives up at once
 // and the client closes its session, whatever the deadlines (an hour here: a client that waited
 // for them would hold the test up until ctest gave up on it).
-TEST(SessionEnd, SigtermEndsTheClientWhileAServiceCallWaits)
+TEST_F(MainWindowFixture, SigtermEndsTheClientWhileAServiceCallWaits)
 {
     std::atomic<bool> raised{false};
-    ScriptedService service;
     service.Misbehave("dmt_sponsor.jsp", [&](const std::string& received, const RawTcpServer::Connection&) {
         if (received.find("\r\n\r\n") != std::string::npos && !raised.exchange(true))
             ::kill(::getpid(), SIGTERM);
@@ -217,27 +212,9 @@ TEST(SessionEnd, SigtermEndsTheClientWhileAServiceCallWaits)
     NetSettings patient;
     patient.connectTimeout = 1h;
     patient.idleTimeout = 1h;
-    const ServicePages pages(service.BaseUrl(), service.Host(), patient);
-    ScriptedDialogs dialogs;
-    RecordingDesktop opener;
-    RecordingBrowser browser;
-    TempDir home;
-    SettingsStore settings(home.File("Daubmate.conf"));
+    pages = ServicePages(service.BaseUrl(), service.Host(), patient);
     ASSERT_TRUE(WriteStoredLogin(settings, "demo", "demo123"));
-    SingleInstance instance(QStringLiteral("daubmate-test-") + QUuid::createUuid().toString(QUuid::Id128),
-                            {home.File("run")});
-    int terminations = 0;
-    Tfrm_Main window({dialogs,
-                      instance,
-                      DAUBMATE_BIN_DIR "/daubmate",
-                      [&] { ++terminations; },
-                      opener,
-                      browser,
-                      settings,
-                      pages,
-                      {home.File("Desktop"), home.File("apps"), home.File("autostart")},
-                      home.Path(),
-                      {}});
+    startup = [](Tfrm_Main& w) { w.RunStartupWindow(); };
     SessionEndWatcher sessionEnd;
     int sessionEnds = 0;
     QObject::connect(&sessionEnd, &SessionEndWatcher::SessionEnding, [&] {
