@@ -52,6 +52,13 @@ struct Client
     Tfrm_Main window;
 };
 
+// Once against each service (connects 1: a silent one, 0: one whose connects never complete),
+// timed by the wall clock.
+void OnceAgainstEach(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("connects")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+
 template <typename Step> auto Timed(Step step, double& seconds)
 {
     return [step = std::move(step), &seconds](auto&&... args) {
@@ -85,13 +92,7 @@ void StartupAgainstStallingService(benchmark::State& state)
     state.counters["update_s"] = update;
     state.counters["directory_s"] = directory;
 }
-BENCHMARK(StartupAgainstStallingService)
-    ->ArgName("connects")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(StartupAgainstStallingService)->Apply(OnceAgainstEach);
 
 void PollAgainstStallingService(benchmark::State& state)
 {
@@ -106,11 +107,5 @@ void PollAgainstStallingService(benchmark::State& state)
             state.SkipWithError("the poll did not end quietly with its timer running");
     }
 }
-BENCHMARK(PollAgainstStallingService)
-    ->ArgName("connects")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(PollAgainstStallingService)->Apply(OnceAgainstEach);
 } // namespace

@@ -70,7 +70,8 @@ int main(int argc, char* argv[])
         terminated = true;
         // exit, not quit: quit first asks every window to close, and the start-up window refuses,
         // so an end asked for during start-up (SIGTERM under a message box) would be lost.
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     };
     Tfrm_Main mainWindow({dialogs,
                           instance,
