@@ -185,7 +185,10 @@ backend instances
     balance roundrobin
     option httpchk GET /healthz
     http-check expect string ok
-    default-server check inter 1s fall 2 rise 2
+    # Below each instance's own cap of connections (256): past it, requests wait here in the
+    # queue instead of being answered "busy" by the instance.
+    default-server check inter 1s fall 2 rise 2 maxconn 200
+    timeout queue 5s
     server instance1 ${instances[0]}
     server instance2 ${instances[1]}
 CONF

@@ -47,8 +47,8 @@ struct Options
     double seconds = 20;
     double warmup = 3;
     int users = 10000;
-    double loginsPerClientDay = 3;
-    double searchesPerClientDay = 3;
+    double loginsPerClientDay = 1;
+    double searchesPerClientDay = 1;
     int threads = 2;
     double timeoutSeconds = 10;
 };
@@ -139,7 +139,8 @@ void Run(const Options& options, int index, Clock::time_point start, Result& res
                                  std::chrono::duration<double>(options.warmup + options.seconds));
     const auto measureFrom =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.warmup));
-    const auto timeout = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeoutSeconds));
+    const auto timeout =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeoutSeconds));
 
     std::map<int, Request> open;
     int64_t slot = index;
@@ -318,8 +319,9 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!Parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s --target HOST:PORT --clients N [--seconds S] [--warmup S] [--users U] "
-                             "[--logins-per-client-day X] [--searches-per-client-day X] [--threads T]\n",
+        std::fprintf(stderr,
+                     "usage: %s --target HOST:PORT --clients N [--seconds S] [--warmup S] [--users U] "
+                     "[--logins-per-client-day X] [--searches-per-client-day X] [--threads T]\n",
                      argv[0]);
         return 2;
     }
