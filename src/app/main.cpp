@@ -10,7 +10,7 @@
 #include "platform/QtDialogs.h"
 #include "platform/QtPlatformChoice.h"
 #include "service/ServicePages.h"
-#include "sites/BrowserModuleOpener.h"
+#include "sites/BrowserProgramOpener.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,8 +35,6 @@ int main(int argc, char* argv[])
     if (!platform.notice.empty())
         std::cerr << platform.notice << std::endl;
 
-    // The browser window's engine shares GL contexts; this must be said before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // QApplication has taken its own options out of argv; the rest means nothing to the client.
     const std::string ignored = IgnoredArgumentsNote(std::vector<std::string>(argv + 1, argv + argc));
@@ -59,7 +57,7 @@ int main(int argc, char* argv[])
 
     QtDialogs dialogs;
     QtDesktopOpener opener;
-    BrowserModuleOpener browser;
+    BrowserProgramOpener browser;
     SettingsStore settings = SettingsStore::ForCurrentUser();
     const ServicePages pages = ServicePages::ForHost(ReadServiceHost(settings), ReadNetSettings(settings));
     SingleInstance instance;

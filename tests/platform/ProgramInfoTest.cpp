@@ -20,6 +20,9 @@ TEST(ProgramOptions, EveryProgramAnswersVersionAndHelpWithoutADisplay)
         {"daubmate-server", DAUBMATE_BIN_DIR "/daubmate-server"},
         {"daubmate-update-sign", DAUBMATE_BIN_DIR "/daubmate-update-sign"},
         {"daubmate-updater", DAUBMATE_PARTS_DIR "/daubmate-updater"},
+#ifdef DAUBMATE_BROWSER_PROGRAM
+        {"daubmate-browser", DAUBMATE_BROWSER_PROGRAM},
+#endif
     };
     // No display of any kind: the client must answer before it looks for one.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,13 +1,15 @@
 // What the user is told when the browser window cannot open.
 #include "sites/BrowserFailureText.h"
-#include "sites/BrowserModuleOpener.h"
+#include "sites/BrowserProgramOpener.h"
+#include "support/TempDir.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
 TEST(BrowserFailure, NamesWhatIsMissingAndThePackageThatBringsIt)
 {
-    const std::string module = "/usr/libexec/daubmate/libdaubmate_browser.so";
     struct Row
     {
         const char* name;
@@ -15,20 +17,20 @@ TEST(BrowserFailure, NamesWhatIsMissingAndThePackageThatBringsIt)
         std::string expected;
     };
     const Row rows[] = {
-        {"engine library missing",
-         "Cannot load library " + module +
-             ": (libQt6WebEngineCore.so.6: cannot open shared object file: No such file or directory)",
+        {"as a library loader says it",
+         "Cannot load library /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so: (libQt6WebEngineCore.so.6: "
+         "cannot open shared object file: No such file or directory)",
          "The window \"Daubmate Explorer\" cannot open: the library libQt6WebEngineCore.so.6 is missing.\rPlease, "
          "install the Debian package libqt6webenginecore6 (sudo apt install libqt6webenginecore6) and try again."},
         {"as a program's loader says it",
-         "/usr/bin/daubmate-browser: error while loading shared libraries: libQt6WebEngineWidgets.so.6: cannot "
-         "open shared object file: No such file or directory",
+         "/usr/libexec/daubmate/daubmate-browser: error while loading shared libraries: libQt6WebEngineWidgets.so.6: "
+         "cannot open shared object file: No such file or directory",
          "The window \"Daubmate Explorer\" cannot open: the library libQt6WebEngineWidgets.so.6 is missing.\rPlease, "
          "install the Debian package libqt6webenginewidgets6 (sudo apt install libqt6webenginewidgets6) and try "
          "again."},
-        {"something else", "Cannot resolve symbol \"DaubmateShowBrowser\" in " + module,
-         "The window \"Daubmate Explorer\" cannot open: Cannot resolve symbol \"DaubmateShowBrowser\" in " + module +
-             ".\rPlease, check that the Debian package libqt6webenginewidgets6 is installed, or reinstall Daubmate."},
+        {"something else", "qt.qpa.xcb: could not connect to display :0",
+         "The window \"Daubmate Explorer\" cannot open: qt.qpa.xcb: could not connect to display :0.\rPlease, check "
+         "that the Debian package libqt6webenginewidgets6 is installed, or reinstall Daubmate."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -39,15 +41,44 @@ TEST(BrowserFailure, NamesWhatIsMissingAndThePackageThatBringsIt)
     EXPECT_EQ(MissingLibrary("no library named here"), "");
 }
 
-TEST(BrowserFailure, AModuleThatCannotLoadOpensNothing)
+// Programs that end before their window opens, as the client meets them.
+TEST(BrowserFailure, AProgramThatCannotOpenOpensNothingAndSaysWhy)
 {
-    BrowserModuleOpener opener("/nonexistent/libdaubmate_browser.so");
-    bool opening = false;
-    const BrowserOpenResult result = opener.Open("http://127.0.0.1/", [&] { opening = true; });
-    EXPECT_FALSE(result.opened);
-    EXPECT_FALSE(opening);
-    EXPECT_FALSE(opener.Loaded());
-    EXPECT_EQ(result.reason, "The window \"Daubmate Explorer\" cannot open: its part "
-                             "/nonexistent/libdaubmate_browser.so is missing.\rPlease, reinstall Daubmate.");
+    TempDir folder;
+    const std::string loaderMessage = "daubmate-browser: error while loading shared libraries: "
+                                      "libQt6WebEngineCore.so.6: cannot open shared object file: No such file or "
+                                      "directory";
+    struct Row
+    {
+        const char* name;
+        std::string script; // the program's body; empty: no program at all
+        std::string expected;
+    };
+    const std::string url = "http://127.0.0.1/sys/dmt_lastalerts.jsp";
+    const Row rows[] = {
+        {"program missing", "",
+         "The window \"Daubmate Explorer\" cannot open: its part " + folder.File("missing") +
+             " is missing.\rPlease, reinstall Daubmate."},
+        {"engine library missing", "echo 'Qt says hello' >&2; echo '" + loaderMessage + "' >&2; exit 127",
+         BrowserFailureText(loaderMessage)},
+        {"address refused", "read address; [ \"$address\" = '" + url + "' ] && exit 2; exit 1",
+         "The window \"Daubmate Explorer\" cannot open this address:\r" + url},
+        {"ends without a word", "exit 3", BrowserFailureText("daubmate-browser ended with code 3")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string program = folder.File("missing");
+        if (!row.script.empty()) {
+            program = folder.File(std::string("program-") + std::to_string(&row - rows));
+            std::ofstream(program) << "#!/bin/sh\n" << row.script << "\n";
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        BrowserProgramOpener opener(program);
+        bool opening = false;
+        const BrowserOpenResult result = opener.Open(url, [&] { opening = true; });
+        EXPECT_FALSE(result.opened);
+        EXPECT_FALSE(opening);
+        EXPECT_EQ(result.reason, row.expected);
+    }
 }
 } // namespace

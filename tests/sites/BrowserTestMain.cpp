@@ -1,5 +1,7 @@
-// The browser window test runs like the client: the browser engine, loaded later from its
-// module, needs shared OpenGL contexts requested before the application object exists.
+// The browser window test runs like daubmate-browser: the browser engine is prepared before the
+// application object exists.
+#include "sites/browser/BrowserEngineSetup.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareBrowserEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,27 @@
+#pragma once
+#include "sites/BrowserWindowOpener.h"
+
+#include <string>
+
+class QProcess;
+
+// Opens the browser window in a program of its own, daubmate-browser, and waits for it as for a
+// modal window: the client's windows take no input meanwhile, its timers and chat go on. The
+// browser engine and its GL driver are thereby loaded only while such a window is open and
+// never into the client itself.
+class BrowserProgramOpener : public BrowserWindowOpener
+{
+public:
+    explicit BrowserProgramOpener(std::string programPath = ProgramPath());
+
+    BrowserOpenResult Open(const std::string& url, const std::function<void()>& onOpening) override;
+    // Closes the window that Open is waiting for, if there is one.
+    void CloseWindow();
+
+    // The program among the client's parts (platform/ProgramParts.h).
+    static std::string ProgramPath();
+
+private:
+    std::string m_programPath;
+    QProcess* m_running = nullptr;
+};
