@@ -6,8 +6,9 @@
 #     /etc/default/daubmate-server and systemd's parts put in by hand) and serves the demo;
 #   - the chat server's PAM check (the command of /etc/pam.d/daubmate-chat) takes the chat token
 #     of a log-in, and ngircd takes the configuration snippet;
-#   - the client starts offscreen and reaches its running state; under Xvfb it opens its browser
-#     window (File > Alert History) and writes its autostart entry, whose icon is installed.
+#   - the client starts offscreen and reaches its running state; under Xvfb it writes its
+#     autostart entry, whose icon is installed, and opens its browser window (File > Alert
+#     History) in the installed daubmate-browser, found beside its other parts.
 #   scripts/package-install-test.sh ROOT
 set -euo pipefail
 root=$(realpath "$1")
@@ -44,7 +45,8 @@ client_version=$("$root/usr/bin/daubmate" --version | head -1)
 [[ $client_version =~ ^daubmate\ \(Daubmate\)\ ([0-9]+\.[0-9]+\.[0-9]+\.[0-9]+)$ ]] ||
     fail "daubmate --version said: $client_version"
 version=${BASH_REMATCH[1]}
-for program in usr/bin/daubmate-server usr/bin/daubmate-update-sign usr/libexec/daubmate/daubmate-updater; do
+parts=usr/libexec/daubmate
+for program in usr/bin/daubmate-server usr/bin/daubmate-update-sign $parts/daubmate-updater $parts/daubmate-browser; do
     line=$("$root/$program" --version | head -1)
     [[ $line == "$(basename "$program") (Daubmate) $version" ]] || fail "$program --version said: $line"
 done
@@ -145,6 +147,8 @@ echo "autostart entry with the installed icon '$icon'"
 # File > Alert History opens the browser window (modal: it comes last).
 xdotool windowfocus --sync "$main"
 xdotool key --delay 200 alt+f h
-timeout 60 xdotool search --sync --onlyvisible --name 'Daubmate Explorer' >/dev/null ||
+browser=$(timeout 60 xdotool search --sync --onlyvisible --name 'Daubmate Explorer' | head -1) ||
     fail "the browser window did not open: $(cat "$work/client.out")"
-echo "the browser window opened"
+shown_by=$(readlink "/proc/$(xdotool getwindowpid "$browser")/exe")
+[[ $shown_by == "$root/$parts/daubmate-browser" ]] || fail "the browser window was shown by $shown_by"
+echo "the browser window opened, shown by the installed daubmate-browser"

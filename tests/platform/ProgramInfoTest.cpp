@@ -58,6 +58,11 @@ TEST(ProgramParts, FoundBesideTheProgramsFolderInstalledAndInTheBuildTree)
     EXPECT_TRUE(std::filesystem::is_regular_file(ProgramPart("daubmate-updater", DAUBMATE_BIN_DIR "/daubmate")));
     EXPECT_EQ(std::filesystem::weakly_canonical(ProgramPartsFolder(DAUBMATE_BIN_DIR "/daubmate")),
               std::filesystem::weakly_canonical(DAUBMATE_PARTS_DIR));
+#ifdef DAUBMATE_BROWSER_PROGRAM
+    // The client's browser window program, where the client looks for it.
+    EXPECT_EQ(std::filesystem::weakly_canonical(ProgramPart("daubmate-browser", DAUBMATE_BIN_DIR "/daubmate")),
+              std::filesystem::weakly_canonical(DAUBMATE_BROWSER_PROGRAM));
+#endif
 }
 
 TEST(QtPlatform, XWaylandWhenTheWaylandSessionHasItAndAWordWhenNot)
