@@ -130,4 +130,14 @@ if ((detail)); then
     echo "largest mappings by RSS (kB):"
     awk '/^[0-9a-f]+-[0-9a-f]+ / {name = NF >= 6 ? $6 : "[anon]"} /^Rss:/ {rss[name] += $2}
          END {for (n in rss) printf "%8d  %s\n", rss[n], n}' "/proc/$client/smaps" | sort -rn | head -25
+    echo "RSS and PSS by kind (kB):"
+    awk '/^[0-9a-f]+-[0-9a-f]+ / {
+             name = NF >= 6 ? $6 : ""
+             if (name ~ /\.so/ || name ~ /bin\/daubmate$/) kind = "programs and libraries"
+             else if (name ~ /\/fonts\// || name ~ /\.(ttf|otf|pfb|ttc)$/) kind = "font files"
+             else if (name == "[heap]" || name == "") kind = "heap and anonymous"
+             else kind = "other"
+         }
+         /^Rss:/ {rss[kind] += $2} /^Pss:/ {pss[kind] += $2}
+         END {for (k in rss) printf "%8d %8d  %s\n", rss[k], pss[k], k}' "/proc/$client/smaps" | sort -rn
 fi
