@@ -38,6 +38,10 @@ public:
     // The desktop's icon for a file or folder, small (16) or large (32); null when none.
     virtual const MarkupPicture* ShellIcon(const std::string& path, bool large) = 0;
 
+    // Draws what the canvas may have held back to draw together; the engine calls it when done,
+    // before the caller paints anything else.
+    virtual void Flush() {}
+
     virtual int PixelsPerInch() const = 0;
     // RGB of a system colour index; black for an unknown index.
     virtual MarkupColor SystemColor(int index) const = 0;

@@ -95,7 +95,8 @@ std::string PrepareText(const std::string& text)
             s.erase(gt, 1);
         s.erase(hash, 1);
     }
-    if (s.find_first_of("\r\n") == std::string::npos)
+    // Two searches: find_first_of looks each character up in its set, a call per character.
+    if (s.find('\r') == std::string::npos && s.find('\n') == std::string::npos)
         return s;
     std::string out;
     out.reserve(s.size());
@@ -280,6 +281,16 @@ private:
     void ResolveHits(int lineLeft, int lineTop, int lineBottom);
     void ApplyFont();
     int FontHeight();
+    // Where the next '<' from pos is. Wrapping cuts a paragraph into words and every word would
+    // search the rest of the paragraph again, so the last answer is kept while it holds.
+    size_t NextTag(size_t pos)
+    {
+        if (pos < m_tagSearchFrom || pos > m_nextTag) {
+            m_nextTag = m_text.find('<', pos);
+            m_tagSearchFrom = pos;
+        }
+        return m_nextTag;
+    }
     int Scaled(int pixels) const
     {
         return static_cast<int>(
@@ -305,6 +316,8 @@ private:
     // Buffers of the run and tag at hand, kept to spare an allocation for each.
     std::string m_run;
     std::string m_upper;
+    size_t m_tagSearchFrom = std::string::npos;
+    size_t m_nextTag = 0;
 };
 
 void Engine::ApplyFont()
@@ -384,6 +397,7 @@ MarkupResult Engine::Run()
     m_result.LinkCount = m_state.AnchorCount;
     m_canvas.SetFont(callerFont);
     m_canvas.SetFillColor(m_fillAtCall);
+    m_canvas.Flush();
     return m_result;
 }
 
@@ -419,7 +433,7 @@ size_t Engine::Pass(PassMode mode, size_t pos, size_t end, const MarkupRect& are
 
     while (pos < end && !line.LineEnd && !line.Overflow) {
         // 1. The run up to the next tag (or, wrapping, up to and including the next blank).
-        size_t lt = m_text.find('<', pos);
+        size_t lt = NextTag(pos);
         if (lt == std::string::npos || lt > end)
             lt = end;
         size_t runEnd = lt;

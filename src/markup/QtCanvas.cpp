@@ -19,6 +19,11 @@ QtCanvas::QtCanvas(const QPaintDevice* device, const QPalette& palette, MarkupFo
     SetFont(font);
 }
 
+QtCanvas::~QtCanvas()
+{
+    Flush();
+}
+
 MarkupFont QtCanvas::FromQFont(const QFont& font, const QColor& color)
 {
     MarkupFont f;
@@ -68,15 +73,25 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
     const QtTextCache::Text& t = Prepared(text);
     const QRect r(rect.Left, rect.Top, rect.Width(), rect.Height());
     if (!t.Plain || (ellipsis && t.Width > rect.Width()) || m_font.Orientation != 0) {
+        Flush();
         DrawLaidOut(r, t, t.Width, ellipsis);
         return;
     }
     // The kept glyph runs are replayed; the clip is set only when they could reach outside r.
+    // Without clip or fill they are held to be drawn with the runs that follow.
     const QPoint origin(rect.Left, rect.Bottom - m_current->Descent);
     const QTransform& transform = m_painter->transform();
     const bool pixelExact = transform.type() <= QTransform::TxTranslate && transform.dx() == int(transform.dx()) &&
                             transform.dy() == int(transform.dy());
     const bool clip = !pixelExact || !t.Ink || (!t.Ink->isEmpty() && !r.contains(t.Ink->translated(origin)));
+    // Lines are held as the rectangles they fill, which they are only without antialiasing.
+    const bool decorated = m_current->QtFont.underline() || m_current->QtFont.strikeOut();
+    const bool holdLines = !decorated || (t.LineRects && !m_painter->testRenderHint(QPainter::Antialiasing));
+    if (!clip && m_fill.IsNone() && holdLines) {
+        Hold(t, origin, ToQColor(m_font.Color));
+        return;
+    }
+    Flush();
     if (clip) {
         m_painter->save();
         m_painter->setClipRect(r, Qt::IntersectClip);
@@ -92,6 +107,58 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         m_painter->restore();
     else
         m_painter->setPen(pen);
+}
+
+void QtCanvas::Hold(const QtTextCache::Text& text, const QPoint& origin, const QColor& color)
+{
+    // Held lines are filled after all held glyphs, so a text that reaches one is not held with it.
+    const bool reachesLines = !m_heldLines.isEmpty() && m_heldLineArea.intersects(text.Ink->translated(origin));
+    if (reachesLines || ((!m_heldGlyphs.isEmpty() || !m_heldLines.isEmpty()) && color != m_heldColor))
+        Flush();
+    m_heldColor = color;
+    for (const QGlyphRun& run : text.Runs) {
+        if (!m_heldGlyphs.isEmpty() && (run.flags() != m_heldFlags || run.rawFont() != m_heldFont))
+            Flush();
+        if (m_heldGlyphs.isEmpty()) {
+            m_heldFont = run.rawFont();
+            m_heldFlags = run.flags();
+        }
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const qsizetype n = std::min(glyphs.size(), positions.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            m_heldGlyphs.append(glyphs[i]);
+            m_heldPositions.append(positions[i] + origin);
+        }
+    }
+    for (const QRect& line : *text.LineRects) {
+        m_heldLines.append(line.translated(origin));
+        m_heldLineArea |= m_heldLines.back();
+    }
+}
+
+void QtCanvas::Flush()
+{
+    if (!m_painter || (m_heldGlyphs.isEmpty() && m_heldLines.isEmpty()))
+        return;
+    if (!m_heldGlyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(m_heldFont);
+        run.setFlags(m_heldFlags);
+        run.setGlyphIndexes(m_heldGlyphs);
+        run.setPositions(m_heldPositions);
+        const QPen pen = m_painter->pen();
+        m_painter->setPen(m_heldColor);
+        m_painter->drawGlyphRun(QPointF(0, 0), run);
+        m_painter->setPen(pen);
+    }
+    for (const QRect& line : m_heldLines)
+        m_painter->fillRect(line, m_heldColor);
+    // The run that shared the lists is gone, so clearing them keeps their capacity.
+    m_heldGlyphs.clear();
+    m_heldPositions.clear();
+    m_heldLines.clear();
+    m_heldLineArea = QRect();
 }
 
 void QtCanvas::DrawLaidOut(const QRect& r, const QtTextCache::Text& text, int width, bool ellipsis)
@@ -126,6 +193,7 @@ void QtCanvas::FillRect(const MarkupRect& rect, const MarkupColor& color)
 {
     if (!m_painter)
         return;
+    Flush();
     if (!color.IsNone())
         m_painter->fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), ToQColor(color));
 }
@@ -134,6 +202,7 @@ void QtCanvas::DrawLine(int x1, int y1, int x2, int y2)
 {
     if (!m_painter)
         return;
+    Flush();
     m_painter->save();
     m_painter->setPen(QPen(ToQColor(m_pen), 0));
     m_painter->drawLine(x1, y1, x2, y2);
@@ -144,6 +213,7 @@ void QtCanvas::DrawFocusRect(const MarkupRect& rect)
 {
     if (!m_painter)
         return;
+    Flush();
     m_painter->save();
     m_painter->setPen(QPen(ToQColor(MarkupColor::FromSystem(SysWindowText)), 0, Qt::DotLine));
     m_painter->setBrush(Qt::NoBrush);
@@ -155,6 +225,7 @@ void QtCanvas::DrawPicture(const MarkupPicture& picture, const MarkupRect& dest,
 {
     if (!m_painter)
         return;
+    Flush();
     const auto* qt = dynamic_cast<const QtPicture*>(&picture);
     if (!qt)
         return;
@@ -169,6 +240,7 @@ void QtCanvas::TilePicture(const MarkupPicture& picture, const MarkupRect& area)
     const auto* qt = dynamic_cast<const QtPicture*>(&picture);
     if (!m_painter || !qt || area.Width() <= 0 || area.Height() <= 0)
         return;
+    Flush();
     // One brush fill, however small the picture is.
     QBrush brush(qt->Image());
     brush.setTransform(QTransform::fromTranslate(area.Left, area.Top));

@@ -3,7 +3,9 @@
 #include "markup/QtPicture.h"
 #include "markup/QtTextCache.h"
 
+#include <QGlyphRun>
 #include <QPalette>
+#include <QRawFont>
 #include <deque>
 #include <memory>
 
@@ -16,6 +18,9 @@ public:
     QtCanvas(QPainter& painter, const QPalette& palette, MarkupFont font);
     // Measures for the device without drawing (hit tests outside of a paint).
     QtCanvas(const QPaintDevice* device, const QPalette& palette, MarkupFont font);
+    ~QtCanvas() override;
+    QtCanvas(const QtCanvas&) = delete;
+    QtCanvas& operator=(const QtCanvas&) = delete;
 
     MarkupFont GetFont() const override { return m_font; }
     void SetFont(const MarkupFont& font) override;
@@ -30,6 +35,7 @@ public:
     void DrawPicture(const MarkupPicture& picture, const MarkupRect& dest, const MarkupRect& clip) override;
     void TilePicture(const MarkupPicture& picture, const MarkupRect& area) override;
     const MarkupPicture* ShellIcon(const std::string& path, bool large) override;
+    void Flush() override;
     int PixelsPerInch() const override;
     MarkupColor SystemColor(int index) const override;
 
@@ -41,6 +47,9 @@ private:
     const QtTextCache::Text& Prepared(const std::string& text);
     // Lays the text out with flags, clipped to r: mnemonics, tabs, ellipsis and rotation.
     void DrawLaidOut(const QRect& r, const QtTextCache::Text& text, int width, bool ellipsis);
+    // Glyphs of consecutive runs in one font and colour are held and drawn as one glyph run: a
+    // wrapped paragraph is then a few draws rather than one per word, with the same pixels.
+    void Hold(const QtTextCache::Text& text, const QPoint& origin, const QColor& color);
 
     QPainter* m_painter = nullptr;
     const QPaintDevice* m_device = nullptr;
@@ -55,4 +64,11 @@ private:
     unsigned m_lastGeneration = 0;
     std::string m_lastText;
     std::deque<QtPicture> m_icons;
+    QRawFont m_heldFont;
+    QGlyphRun::GlyphRunFlags m_heldFlags;
+    QColor m_heldColor;
+    QList<quint32> m_heldGlyphs;
+    QList<QPointF> m_heldPositions;
+    QList<QRect> m_heldLines;
+    QRect m_heldLineArea;
 };

@@ -38,11 +38,49 @@ std::optional<QRect> InkOf(const QtTextCache::Font& font, const QtTextCache::Tex
                     ink |= QRect(x, y, 1, 1);
             }
         }
+        if (ink.isNull())
+            continue;
         if (ink.left() == 0 || ink.top() == 0 || ink.right() == scratch.width() - 1 ||
             ink.bottom() == scratch.height() - 1)
             return std::nullopt;
     }
     return ink.translated(-origin);
+}
+
+// Each line drawn alone on a scratch image: its pixels, if they are exactly a solid rectangle.
+std::optional<QList<QRect>> LineRectsOf(const QtTextCache::Font& font, const QtTextCache::Text& text)
+{
+    const int pad = std::max(font.Height, 8);
+    const QPoint origin(pad, 2 * pad);
+    QList<QRect> rects;
+    for (const QLineF& line : QtTextCache::Lines(font, text, origin)) {
+        QImage scratch(text.Width + 2 * pad, 3 * pad, QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(Qt::transparent);
+        {
+            QPainter painter(&scratch);
+            painter.setPen(QtTextCache::LinePen(font, Qt::black));
+            painter.drawLine(line);
+        }
+        QRect box;
+        int count = 0;
+        for (int y = 0; y < scratch.height(); ++y) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+            for (int x = 0; x < scratch.width(); ++x) {
+                if (pixels[x] == qRgba(0, 0, 0, 0))
+                    continue;
+                if (pixels[x] != qRgba(0, 0, 0, 255))
+                    return std::nullopt;
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+        }
+        if (count != box.width() * box.height() || box.left() == 0 || box.top() == 0 ||
+            box.right() == scratch.width() - 1 || box.bottom() == scratch.height() - 1)
+            return std::nullopt;
+        if (!box.isEmpty())
+            rects.append(box.translated(-origin));
+    }
+    return rects;
 }
 } // namespace
 
@@ -134,8 +172,10 @@ const QtTextCache::Text& QtTextCache::TextFor(Font& font, const std::string& tex
         }
         // Qt draws the lines per script item; one run is one item, several may not be.
         t.Plain = !decorated || t.Runs.size() <= 1;
-        if (t.Plain)
+        if (t.Plain) {
             t.Ink = InkOf(font, t);
+            t.LineRects = LineRectsOf(font, t);
+        }
     } else {
         t.Width = font.Metrics.size(TextFlags, t.Display).width();
     }
@@ -146,29 +186,40 @@ void QtTextCache::Draw(QPainter& painter, const Font& font, const Text& text, co
 {
     for (const QGlyphRun& run : text.Runs)
         painter.drawGlyphRun(origin, run);
-    const bool underline = font.QtFont.underline();
-    const bool strikeOut = font.QtFont.strikeOut();
-    if (!underline && !strikeOut)
+    const QList<QLineF> lines = Lines(font, text, origin);
+    if (lines.isEmpty())
         return;
-    // The lines as QPainter::drawText draws them for a text item.
     const QPen oldPen = painter.pen();
     const QBrush oldBrush = painter.brush();
     painter.setBrush(Qt::NoBrush);
-    QPen pen = oldPen;
-    pen.setStyle(Qt::SolidLine);
-    pen.setWidthF(font.LineThickness);
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
+    painter.setPen(LinePen(font, oldPen.color()));
+    painter.drawLines(lines);
+    painter.setPen(oldPen);
+    painter.setBrush(oldBrush);
+}
+
+QList<QLineF> QtTextCache::Lines(const Font& font, const Text& text, const QPoint& origin)
+{
+    // The lines as QPainter::drawText draws them for a text item.
+    QList<QLineF> lines;
     const QLineF line(std::floor(origin.x()), origin.y(), std::floor(origin.x() + text.Advance), origin.y());
-    if (underline) {
+    if (font.QtFont.underline()) {
         // Below the text, but within the descent.
         qreal offset = std::ceil(font.UnderlinePos) + 0.5;
         if (font.UnderlinePos <= font.DescentF)
             offset = std::min(offset, font.DescentF - 0.5);
-        painter.drawLine(line.translated(0, offset));
+        lines.append(line.translated(0, offset));
     }
-    if (strikeOut)
-        painter.drawLine(line.translated(0, -font.AscentF / 3));
-    painter.setPen(oldPen);
-    painter.setBrush(oldBrush);
+    if (font.QtFont.strikeOut())
+        lines.append(line.translated(0, -font.AscentF / 3));
+    return lines;
+}
+
+QPen QtTextCache::LinePen(const Font& font, const QColor& color)
+{
+    QPen pen(color);
+    pen.setStyle(Qt::SolidLine);
+    pen.setWidthF(font.LineThickness);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
 }

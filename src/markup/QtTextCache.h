@@ -4,7 +4,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QLineF>
 #include <QList>
+#include <QPen>
 #include <QRect>
 #include <QString>
 #include <memory>
@@ -36,6 +38,9 @@ public:
         // The pixels the runs touch, relative to the same origin; empty when none, unknown when
         // the text reaches too far.
         std::optional<QRect> Ink;
+        // The pixels of the underline and strike-out, relative to the same origin, when each line
+        // fills a rectangle exactly (so it can be filled as one); unknown otherwise.
+        std::optional<QList<QRect>> LineRects;
     };
 
     struct Font
@@ -66,6 +71,10 @@ public:
     // Draws a plain text with its baseline's left end at origin, as QPainter::drawText(origin, ...)
     // would, in the painter's pen.
     static void Draw(QPainter& painter, const Font& font, const Text& text, const QPoint& origin);
+    // The underline and strike-out of a plain text drawn at origin, where Draw puts them, and the
+    // pen they are drawn with.
+    static QList<QLineF> Lines(const Font& font, const Text& text, const QPoint& origin);
+    static QPen LinePen(const Font& font, const QColor& color);
 
     // How the canvas lays out texts that are not plain: one line, mnemonic prefixes, tabs.
     static constexpr int TextFlags = Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 struct TextRun
@@ -127,5 +128,61 @@ TEST(QtCanvasText, MeasuresAsQtDoes)
             EXPECT_EQ(size.Width, width);
             EXPECT_EQ(size.Height, metrics.height());
         }
+    }
+}
+
+// The canvas holds the glyphs and lines of consecutive runs to draw them together; the pixels
+// must be those of drawing each run at once, in order, wherever runs overlap or lines meet the
+// next run's glyphs.
+TEST(QtCanvasText, HeldRunsDrawAsEachRunAlone)
+{
+    struct Word
+    {
+        const char* Text;
+        bool Underline = false;
+        MarkupColor Color = MarkupColor::FromRgb(0, 0, 0);
+        MarkupColor Fill{};
+        int Baseline = 24; // bottom of the run's rectangle
+        int Back = 0;      // drawn this far left of where the run before ended
+    };
+    const MarkupColor maroon = MarkupColor::FromRgb(150, 40, 70);
+    const Word words[] = {
+        {"[ ", true},
+        {"history ", true},
+        {"]", true},
+        {"gjpqy ", true, maroon},
+        {"gjpqy ", false, maroon},
+        {"Jackpot ", false, maroon, MarkupColor::FromRgb(255, 255, 0)},
+        {"rises ", false},
+        {"with", false, MarkupColor::FromRgb(0, 0, 0), {}, 16},
+        {"every ", true, MarkupColor::FromRgb(0, 0, 0), {}, 16},
+        {"game", false},
+        {"Alert ", true, maroon},
+        {"gjpqy", false, maroon, {}, 24, 30}, // through the underline before it
+    };
+    const auto draw = [&](QImage::Format format, bool oneCanvas) {
+        QImage image = Blank(format);
+        QPainter painter(&image);
+        std::optional<QtCanvas> shared;
+        int x = 2;
+        for (const Word& w : words) {
+            x -= w.Back;
+            TextRun run{.Name = w.Text, .Text = w.Text, .Underline = w.Underline};
+            MarkupFont font = FontOf(run);
+            font.Color = w.Color;
+            std::optional<QtCanvas> own;
+            QtCanvas& canvas = oneCanvas ? (shared ? *shared : shared.emplace(painter, QPalette(), font))
+                                         : own.emplace(painter, QPalette(), font);
+            canvas.SetFont(font);
+            canvas.SetFillColor(w.Fill);
+            canvas.DrawText({x, 2, 198, w.Baseline}, w.Text, false);
+            // A step less than the width, so that neighbours overlap a little.
+            x += std::max(1, canvas.TextExtent(w.Text).Width - 2);
+        }
+        return image;
+    };
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        SCOPED_TRACE(format == QImage::Format_RGB32 ? "opaque" : "with alpha");
+        EXPECT_EQ(draw(format, true), draw(format, false));
     }
 }
