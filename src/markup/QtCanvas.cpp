@@ -92,10 +92,13 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         return;
     }
     Flush();
-    if (clip) {
+    // A painter without a clip of its own gets it switched off again, which costs less than
+    // saving and restoring its whole state.
+    const bool saved = clip && m_painter->hasClipping();
+    if (saved)
         m_painter->save();
+    if (clip)
         m_painter->setClipRect(r, Qt::IntersectClip);
-    }
     if (!m_fill.IsNone()) {
         const int h = m_current->Height;
         m_painter->fillRect(QRect(rect.Left, rect.Bottom - h, t.Width, h).intersected(r), ToQColor(m_fill));
@@ -103,10 +106,13 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
     const QPen pen = m_painter->pen();
     m_painter->setPen(ToQColor(m_font.Color));
     QtTextCache::Draw(*m_painter, *m_current, t, origin);
-    if (clip)
+    if (saved) {
         m_painter->restore();
-    else
-        m_painter->setPen(pen);
+        return;
+    }
+    m_painter->setPen(pen);
+    if (clip)
+        m_painter->setClipping(false);
 }
 
 void QtCanvas::Hold(const QtTextCache::Text& text, const QPoint& origin, const QColor& color)
