@@ -3,6 +3,8 @@
 // both kinds of target, the first time and every time after.
 #include "markup/QtCanvas.h"
 
+#include "markup/DrawMarkup.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -152,7 +154,7 @@ TEST(QtCanvasText, HeldRunsDrawAsEachRunAlone)
         {"]", true},
         {"gjpqy ", true, maroon},
         {"gjpqy ", false, maroon},
-        {"Jackpot ", false, maroon, MarkupColor::FromRgb(255, 255, 0)},
+        {"Jackpot ", false, maroon, MarkupColor::FromRgb(255, 255, 0), 24, 6}, // over the run before
         {"rises ", false},
         {"with", false, MarkupColor::FromRgb(0, 0, 0), {}, 16},
         {"every ", true, MarkupColor::FromRgb(0, 0, 0), {}, 16},
@@ -184,5 +186,47 @@ TEST(QtCanvasText, HeldRunsDrawAsEachRunAlone)
     for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
         SCOPED_TRACE(format == QImage::Format_RGB32 ? "opaque" : "with alpha");
         EXPECT_EQ(draw(format, true), draw(format, false));
+    }
+}
+
+// The same through the engine: a wrapped paragraph with links, fonts, colours and a fill.
+TEST(QtCanvasText, HeldMarkupDrawsAsEachRunAlone)
+{
+    // Draws every run at once, as the canvas did before it held any.
+    class RunByRun : public QtCanvas
+    {
+    public:
+        using QtCanvas::QtCanvas;
+        void DrawText(const MarkupRect& rect, const std::string& text, bool ellipsis) override
+        {
+            QtCanvas::DrawText(rect, text, ellipsis);
+            Flush();
+        }
+    };
+    const std::string markup =
+        "<P align=\"right\"><a href=\"history\"><font face=\"Arial\" size=\"8\">[ history ]</font></a>&nbsp;"
+        "<a href=\"close\">[ close ]</a></p><a href=\"x\"><b>PROGRESSIVE JACKPOT</b></a><br>"
+        "<font color=\"clGray\">13/12/2026 01:15:00</font><br><font face=\"DejaVu Serif\" size=\"11\">The "
+        "<i>progressive</i> jackpot <s>in the</s> Golden room now stands at &euro;12,500 &amp; rises with "
+        "<font bgcolor=\"clYellow\">every game</font> played tonight, <u>gjpqy gjpqy</u> gjpqy.</font>";
+    MarkupOptions options;
+    options.WordWrap = true;
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        SCOPED_TRACE(format == QImage::Format_RGB32 ? "opaque" : "with alpha");
+        QImage held(210, 220, format);
+        held.fill(QColor(250, 240, 200));
+        QImage alone = held;
+        const MarkupFont font = FontOf({.Name = "", .Text = ""});
+        {
+            QPainter painter(&held);
+            QtCanvas canvas(painter, QPalette(), font);
+            DrawMarkup(canvas, markup, {6, 2, 200, 215}, options);
+        }
+        {
+            QPainter painter(&alone);
+            RunByRun canvas(painter, QPalette(), font);
+            DrawMarkup(canvas, markup, {6, 2, 200, 215}, options);
+        }
+        EXPECT_EQ(held, alone);
     }
 }
