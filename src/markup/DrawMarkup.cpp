@@ -280,7 +280,10 @@ private:
     void DrawRun(const std::string& run, int width, const MarkupRect& area, const LineState& line);
     void ResolveHits(int lineLeft, int lineTop, int lineBottom);
     void ApplyFont();
+    void SetCanvasFont(const MarkupFont& font);
+    // The applied font's line height and blank width, measured once per font.
     int FontHeight();
+    int BlankWidth();
     // Where the next '<' from pos is. Wrapping cuts a paragraph into words and every word would
     // search the rest of the paragraph again, so the last answer is kept while it holds.
     size_t NextTag(size_t pos)
@@ -318,20 +321,35 @@ private:
     std::string m_upper;
     size_t m_tagSearchFrom = std::string::npos;
     size_t m_nextTag = 0;
+    MarkupSize m_blank{-1, -1};
 };
 
 void Engine::ApplyFont()
 {
-    if (!(m_state.Font == m_applied)) {
-        m_canvas.SetFont(m_state.Font);
-        m_applied = m_state.Font;
-    }
+    if (!(m_state.Font == m_applied))
+        SetCanvasFont(m_state.Font);
+}
+
+void Engine::SetCanvasFont(const MarkupFont& font)
+{
+    m_canvas.SetFont(font);
+    m_applied = font;
+    m_blank = {-1, -1};
 }
 
 int Engine::FontHeight()
 {
     ApplyFont();
-    return m_canvas.TextExtent("gh").Height;
+    if (m_blank.Height < 0)
+        m_blank = m_canvas.TextExtent(" ");
+    return m_blank.Height;
+}
+
+int Engine::BlankWidth()
+{
+    if (m_blank.Width < 0)
+        m_blank = m_canvas.TextExtent(" ");
+    return m_blank.Width;
 }
 
 MarkupResult Engine::Run()
@@ -470,7 +488,7 @@ size_t Engine::Pass(PassMode mode, size_t pos, size_t end, const MarkupRect& are
                         {m_state.CurrentAnchor, m_state.AnchorTarget, line.W, line.W + size.Width, false, 0, 0});
                 line.W += size.Width;
                 line.X += size.Width;
-                line.TrailingBlank = raw.back() == ' ' ? m_canvas.TextExtent(" ").Width : 0;
+                line.TrailingBlank = raw.back() == ' ' ? BlankWidth() : 0;
                 line.HasText = true;
                 line.LastChar = raw.back();
                 pos = runEnd;
@@ -533,8 +551,7 @@ void Engine::DrawRun(const std::string& run, int width, const MarkupRect& area, 
     if (m_state.Shadow) {
         MarkupFont shadow = m_state.Font;
         shadow.Color = m_opt.ShadowColor;
-        m_canvas.SetFont(shadow);
-        m_applied = shadow;
+        SetCanvasFont(shadow);
         m_canvas.SetFillColor({});
         const int o = m_opt.ShadowOffset;
         m_canvas.DrawText({runRect.Left + o, runRect.Top + o, runRect.Right + o, runRect.Bottom + o}, run, ellipsis);
@@ -782,8 +799,7 @@ bool Engine::ApplyTag(PassMode mode, std::string_view tag, const MarkupRect& are
         if (draw && !m_state.Hidden && m_state.ListLevel > 0) {
             MarkupFont symbol = font;
             symbol.Face = "Symbol";
-            m_canvas.SetFont(symbol);
-            m_applied = symbol;
+            SetCanvasFont(symbol);
             const int bulletX = line.X + indent - ListIndent;
             m_canvas.DrawText({bulletX, area.Top, bulletX + ListIndent, area.Bottom - line.Below - line.Lift},
                               m_state.ListLevel % 2 == 1 ? "\xB7" : "o", false);
