@@ -573,18 +573,17 @@ void Engine::DrawRun(const std::string& run, int width, const MarkupRect& area, 
 
 bool Engine::ApplyTag(PassMode mode, std::string_view tag, const MarkupRect& area, LineState& line, bool lineEmpty)
 {
-    UpperInto(tag, m_upper);
-    const std::string& upper = m_upper;
     const bool draw = mode == PassMode::Draw;
     const bool selected = m_opt.Selected;
     MarkupFont& font = m_state.Font;
-    const char first = upper[1];
-    const char second = upper.size() > 2 ? upper[2] : '\0';
+    const char first = UpperChar(tag[1]);
+    const char second = tag.size() > 2 ? UpperChar(tag[2]) : '\0';
 
+    // A closing tag is told by its first letters alone, so only opening tags are upper-cased.
     if (first == '/') {
-        if (upper.size() < 4)
+        if (tag.size() < 4)
             return true;
-        const char third = upper[3];
+        const char third = UpperChar(tag[3]);
         switch (second) {
         case 'A': {
             const bool styled = !(m_opt.HoverStyle && m_state.CurrentAnchor != m_opt.HoverLink);
@@ -673,6 +672,8 @@ bool Engine::ApplyTag(PassMode mode, std::string_view tag, const MarkupRect& are
         return true;
     }
 
+    UpperInto(tag, m_upper);
+    const std::string& upper = m_upper;
     switch (first) {
     case 'A': {
         const int number = ++m_state.AnchorCount;

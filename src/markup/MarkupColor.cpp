@@ -6,7 +6,7 @@
 namespace {
 struct NamedColor
 {
-    const char* Name;
+    std::string_view Name;
     std::uint8_t Red, Green, Blue;
 };
 
@@ -28,30 +28,30 @@ constexpr std::array<NamedColor, 16> StandardColors = {{{"clred", 255, 0, 0},
                                                         {"clmaroon", 128, 0, 0}}};
 
 // In the order of their indices, starting at 1.
-constexpr std::array<const char*, 24> SystemColorNames = {"clbackground",
-                                                          "clactivecaption",
-                                                          "clinactivecaption",
-                                                          "clmenu",
-                                                          "clwindow",
-                                                          "clwindowframe",
-                                                          "clmenutext",
-                                                          "clwindowtext",
-                                                          "clcaptiontext",
-                                                          "clactiveborder",
-                                                          "clinactiveborder",
-                                                          "clappworkspace",
-                                                          "clhighlight",
-                                                          "clhighlighttext",
-                                                          "clbtnface",
-                                                          "clbtnshadow",
-                                                          "clgraytext",
-                                                          "clbtntext",
-                                                          "clinactivecaptiontext",
-                                                          "clbtnhighlight",
-                                                          "cl3ddkshadow",
-                                                          "cl3dlight",
-                                                          "clinfotext",
-                                                          "clinfobk"};
+constexpr std::array<std::string_view, 24> SystemColorNames = {"clbackground",
+                                                               "clactivecaption",
+                                                               "clinactivecaption",
+                                                               "clmenu",
+                                                               "clwindow",
+                                                               "clwindowframe",
+                                                               "clmenutext",
+                                                               "clwindowtext",
+                                                               "clcaptiontext",
+                                                               "clactiveborder",
+                                                               "clinactiveborder",
+                                                               "clappworkspace",
+                                                               "clhighlight",
+                                                               "clhighlighttext",
+                                                               "clbtnface",
+                                                               "clbtnshadow",
+                                                               "clgraytext",
+                                                               "clbtntext",
+                                                               "clinactivecaptiontext",
+                                                               "clbtnhighlight",
+                                                               "cl3ddkshadow",
+                                                               "cl3dlight",
+                                                               "clinfotext",
+                                                               "clinfobk"};
 
 // Two hex digits from an upper-cased value; a digit below 'A' counts as its value minus '0', any
 // other as its value minus 'A' plus 10; a pair cut short counts as 0. Byte arithmetic as RGB has.

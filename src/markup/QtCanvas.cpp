@@ -122,20 +122,19 @@ void QtCanvas::Hold(const QtTextCache::Text& text, const QPoint& origin, const Q
     if (reachesLines || ((!m_heldGlyphs.isEmpty() || !m_heldLines.isEmpty()) && color != m_heldColor))
         Flush();
     m_heldColor = color;
-    for (const QGlyphRun& run : text.Runs) {
-        if (!m_heldGlyphs.isEmpty() && (run.flags() != m_heldFlags || run.rawFont() != m_heldFont))
+    for (const QtTextCache::Text::Piece& piece : text.Pieces) {
+        if (!m_heldGlyphs.isEmpty() && (piece.Flags != m_heldFlags || piece.Font != m_heldFont))
             Flush();
         if (m_heldGlyphs.isEmpty()) {
-            m_heldFont = run.rawFont();
-            m_heldFlags = run.flags();
+            m_heldFont = piece.Font;
+            m_heldFlags = piece.Flags;
         }
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        const qsizetype n = std::min(glyphs.size(), positions.size());
-        for (qsizetype i = 0; i < n; ++i) {
-            m_heldGlyphs.append(glyphs[i]);
-            m_heldPositions.append(positions[i] + origin);
-        }
+        m_heldGlyphs.append(piece.Glyphs);
+        const qsizetype at = m_heldPositions.size();
+        m_heldPositions.resize(at + piece.Positions.size());
+        QPointF* out = m_heldPositions.data() + at;
+        for (const QPointF& p : piece.Positions)
+            *out++ = p + origin;
     }
     for (const QRect& line : *text.LineRects) {
         m_heldLines.append(line.translated(origin));

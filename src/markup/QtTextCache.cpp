@@ -169,6 +169,11 @@ const QtTextCache::Text& QtTextCache::TextFor(Font& font, const std::string& tex
             run.setPositions(positions);
             run.setUnderline(false);
             run.setStrikeOut(false);
+            QList<quint32> glyphs = run.glyphIndexes();
+            const qsizetype n = std::min(glyphs.size(), positions.size());
+            glyphs.resize(n);
+            positions.resize(n);
+            t.Pieces.push_back({run.rawFont(), run.flags(), std::move(glyphs), std::move(positions)});
         }
         // Qt draws the lines per script item; one run is one item, several may not be.
         t.Plain = !decorated || t.Runs.size() <= 1;

@@ -7,12 +7,14 @@
 #include <QLineF>
 #include <QList>
 #include <QPen>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class QPaintDevice;
 class QPainter;
@@ -34,6 +36,16 @@ public:
         // out with flags.
         bool Plain = false;
         QList<QGlyphRun> Runs; // without underline or strike-out: Draw adds those as Qt does
+        // The same runs taken apart once, so that the canvas gathers them without copying a
+        // font and two lists out of each run on every draw.
+        struct Piece
+        {
+            QRawFont Font;
+            QGlyphRun::GlyphRunFlags Flags;
+            QList<quint32> Glyphs;
+            QList<QPointF> Positions; // as many as Glyphs
+        };
+        std::vector<Piece> Pieces;
         qreal Advance = 0;
         // The pixels the runs touch, relative to the same origin; empty when none, unknown when
         // the text reaches too far.
