@@ -555,8 +555,8 @@ void Engine::DrawRun(const std::string& run, int width, const MarkupRect& area, 
         m_canvas.SetFillColor({});
         const int o = m_opt.ShadowOffset;
         m_canvas.DrawText({runRect.Left + o, runRect.Top + o, runRect.Right + o, runRect.Bottom + o}, run, ellipsis);
+        ApplyFont(); // otherwise the run was just measured in the applied font
     }
-    ApplyFont();
     m_canvas.SetFillColor(m_state.Fill);
     m_canvas.DrawText(runRect, run, ellipsis);
     m_canvas.SetFillColor({});
@@ -672,7 +672,9 @@ bool Engine::ApplyTag(PassMode mode, std::string_view tag, const MarkupRect& are
         return true;
     }
 
-    UpperInto(tag, m_upper);
+    // An anchor reads its target as written; long links are not upper-cased for nothing.
+    if (first != 'A')
+        UpperInto(tag, m_upper);
     const std::string& upper = m_upper;
     switch (first) {
     case 'A': {
@@ -680,7 +682,7 @@ bool Engine::ApplyTag(PassMode mode, std::string_view tag, const MarkupRect& are
         m_state.CurrentAnchor = number;
         m_state.InAnchor = true;
         const AttrSpan target = FindQuotedFrom(tag, 0);
-        m_state.AnchorTarget = std::string(SpanText(tag, target));
+        m_state.AnchorTarget.assign(SpanText(tag, target));
         m_state.AnchorStartW = line.W;
         m_state.AnchorStartTop = area.Top;
         m_state.FocusStartX = line.X;
