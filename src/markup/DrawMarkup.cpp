@@ -14,7 +14,7 @@ constexpr int GradientSteps = 64;
 constexpr int MaxImageSide = 10000;
 
 // std::toupper looked up once per character value: every tag is upper-cased on every pass.
-char UpperChar(char c)
+const std::array<char, 256>& UpperTable()
 {
     static const std::array<char, 256> table = [] {
         std::array<char, 256> t{};
@@ -22,14 +22,21 @@ char UpperChar(char c)
             t[static_cast<size_t>(i)] = static_cast<char>(std::toupper(i));
         return t;
     }();
-    return table[static_cast<unsigned char>(c)];
+    return table;
+}
+
+char UpperChar(char c)
+{
+    return UpperTable()[static_cast<unsigned char>(c)];
 }
 
 void UpperInto(std::string_view text, std::string& out)
 {
+    // The table is fetched once: each fetch checks that it was built.
+    const std::array<char, 256>& table = UpperTable();
     out.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i)
-        out[i] = UpperChar(text[i]);
+        out[i] = table[static_cast<unsigned char>(text[i])];
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view upperPrefix)
@@ -307,6 +314,7 @@ private:
     const MarkupOptions& m_opt;
     MarkupResult m_result;
     RenderState m_state;
+    RenderState m_lineStart; // a member, so that its strings keep their storage from line to line
     MarkupFont m_base;
     MarkupFont m_applied;
     MarkupColor m_fillAtCall;
@@ -366,7 +374,7 @@ MarkupResult Engine::Run()
     int lineTop = m_rect.Top;
     size_t pos = 0;
     while (pos < m_end) {
-        const RenderState lineStart = m_state;
+        m_lineStart = m_state;
         const int fontHeight = FontHeight();
         LineState layout;
         layout.X = lineWidthLeft;
@@ -390,7 +398,7 @@ MarkupResult Engine::Run()
         ResolveHits(lineLeft, lineTop, m_lineRect.Bottom);
 
         if (!m_opt.MeasureOnly) {
-            m_state = lineStart;
+            m_state = m_lineStart;
             LineState second = layout;
             second.X = lineLeft;
             second.W = 0;

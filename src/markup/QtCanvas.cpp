@@ -6,6 +6,7 @@
 #include <QMimeDatabase>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 
 QtCanvas::QtCanvas(QPainter& painter, const QPalette& palette, MarkupFont font)
     : QtCanvas(painter.device(), palette, std::move(font))
@@ -37,15 +38,31 @@ MarkupFont QtCanvas::FromQFont(const QFont& font, const QColor& color)
     return f;
 }
 
+namespace {
+// A change of colour alone keeps the font.
+bool SameFont(const MarkupFont& a, const MarkupFont& b)
+{
+    return a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Underline == b.Underline &&
+           a.StrikeOut == b.StrikeOut && a.Face == b.Face;
+}
+} // namespace
+
 void QtCanvas::SetFont(const MarkupFont& font)
 {
-    // A change of colour alone keeps the font.
-    const bool same = m_current && font.Face == m_font.Face && font.Size == m_font.Size && font.Bold == m_font.Bold &&
-                      font.Italic == m_font.Italic && font.Underline == m_font.Underline &&
-                      font.StrikeOut == m_font.StrikeOut;
+    const bool same = m_current && SameFont(font, m_font);
     m_font = font;
-    if (!same)
-        m_current = QtTextCache::Shared().FontFor(font, m_dpi, m_device);
+    if (same)
+        return;
+    // Markup switches between a few fonts all the time; those are found here without hashing.
+    for (auto& [recent, entry] : m_recentFonts) {
+        if (entry && SameFont(font, recent)) {
+            m_current = entry;
+            return;
+        }
+    }
+    m_current = QtTextCache::Shared().FontFor(font, m_dpi, m_device);
+    std::move_backward(m_recentFonts.begin(), m_recentFonts.end() - 1, m_recentFonts.end());
+    m_recentFonts.front() = {font, m_current};
 }
 
 const QtTextCache::Text& QtCanvas::Prepared(const std::string& text)

@@ -6,8 +6,10 @@
 #include <QGlyphRun>
 #include <QPalette>
 #include <QRawFont>
+#include <array>
 #include <deque>
 #include <memory>
+#include <utility>
 
 class QPainter;
 
@@ -57,6 +59,7 @@ private:
     QPalette m_palette;
     MarkupFont m_font;
     std::shared_ptr<QtTextCache::Font> m_current;
+    std::array<std::pair<MarkupFont, std::shared_ptr<QtTextCache::Font>>, 8> m_recentFonts;
     MarkupColor m_fill;
     MarkupColor m_pen;
     const QtTextCache::Text* m_last = nullptr;
