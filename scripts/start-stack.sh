@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the built stack on loopback and the client in front of it; stops what it started when
-# the client ends.
+# the client ends, or all of it, client included, when the script is interrupted or terminated.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pids=()
@@ -8,6 +8,8 @@ cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 mkdir -p var
 # Chat identities: the service hands each user a chat token signed with var/chat-token-key, and
@@ -74,4 +76,8 @@ until grep -q '^listening on ' "$service_out"; do
 done
 rm -f "$service_out"
 
-build/bin/daubmate "$@"
+# In the background so that a signal to this script reaches the trap at once and the client
+# is stopped with the rest.
+build/bin/daubmate "$@" &
+pids+=($!)
+wait "${pids[-1]}"
