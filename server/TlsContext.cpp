@@ -1,35 +1,23 @@
 #include "server/TlsContext.h"
 
-#include <openssl/err.h>
+#include "net/TlsErrorText.h"
+
 #include <openssl/ssl.h>
 #include <stdexcept>
-
-namespace {
-std::string OpenSslReason()
-{
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0)
-        return "unknown error";
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return text;
-}
-} // namespace
 
 TlsContext::TlsContext(const std::string& certificateFile, const std::string& keyFile)
 {
     m_context = SSL_CTX_new(TLS_server_method());
     if (m_context == nullptr)
-        throw std::runtime_error("cannot set up TLS: " + OpenSslReason());
+        throw std::runtime_error("cannot set up TLS: " + TlsErrorText());
     SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION);
     // Writes are retried from a fresh position after a partial TLS record.
     SSL_CTX_set_mode(m_context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     std::string problem;
     if (SSL_CTX_use_certificate_chain_file(m_context, certificateFile.c_str()) != 1)
-        problem = "cannot use the certificate " + certificateFile + ": " + OpenSslReason();
+        problem = "cannot use the certificate " + certificateFile + ": " + TlsErrorText();
     else if (SSL_CTX_use_PrivateKey_file(m_context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
-        problem = "cannot use the private key " + keyFile + ": " + OpenSslReason();
+        problem = "cannot use the private key " + keyFile + ": " + TlsErrorText();
     else if (SSL_CTX_check_private_key(m_context) != 1)
         problem = "the private key " + keyFile + " does not belong to the certificate " + certificateFile;
     if (!problem.empty()) {

@@ -2,6 +2,7 @@
 
 #include "net/NetResolve.h"
 #include "net/TlsClientContext.h"
+#include "net/TlsErrorText.h"
 #include "platform/BlockingWait.h"
 
 #include <arpa/inet.h>

@@ -1,20 +1,11 @@
 #include "net/TlsClientContext.h"
 
+#include "net/TlsErrorText.h"
+
 #include <map>
 #include <mutex>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-
-std::string TlsErrorText()
-{
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0)
-        return "unknown TLS error";
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return text;
-}
 
 std::shared_ptr<SSL_CTX> TlsClientContext(const std::string& caFile, std::string& error)
 {

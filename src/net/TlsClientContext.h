@@ -9,6 +9,3 @@ typedef struct ssl_ctx_st SSL_CTX;
 // One context per caFile for the process's lifetime. Empty, with error set, when caFile cannot
 // be used.
 std::shared_ptr<SSL_CTX> TlsClientContext(const std::string& caFile, std::string& error);
-
-// OpenSSL's reason for the last failure on this thread, and the error queue emptied.
-std::string TlsErrorText();
