@@ -83,13 +83,7 @@ wait_for() { # pid what command...
     done
     exit 1
 }
-make_secret() { # file
-    if [[ ! -s $1 ]]; then
-        local secret
-        secret=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
-        (umask 077; printf '%s\n' "${secret:0:32}" >"$1")
-    fi
-}
+. "$root/scripts/make-secret.sh"
 
 # The database.
 bash "$root/scripts/start-postgres.sh" "$dir/db" >"$logs/db.url" 2>"$logs/db.log" &

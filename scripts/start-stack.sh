@@ -18,14 +18,7 @@ mkdir -p var
 # writes it as root or through password-less sudo, and removes it when the stack stops).
 # Without that, everyone shares one chat password (var/chat-password) and the client, having no
 # checked identities to go by, shows no contact as on-line.
-# Secrets are letters and digits only, so every config format takes them; files are owner-only.
-make_secret() { # file
-    if [[ ! -s $1 ]]; then
-        local secret
-        secret=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
-        (umask 077; printf '%s\n' "${secret:0:32}" >"$1")
-    fi
-}
+. scripts/make-secret.sh
 make_secret var/chat-password
 make_secret var/chat-token-key
 if [[ $(id -u) -eq 0 ]] || sudo -n true 2>/dev/null; then
