@@ -130,11 +130,6 @@ if ((chat_auth)); then
         fi
         as_root=(sudo -n)
     fi
-    # pam_exec takes its command line from the PAM file, split at blanks.
-    if [[ $server_program =~ [[:space:]] ]]; then
-        echo "$0: the server program's path must not contain blanks: $server_program" >&2
-        exit 2
-    fi
     # Files of instances that were killed outright stay behind; their process is gone.
     for stale in /etc/pam.d/daubmate-chat-*; do
         [[ -e $stale ]] || continue
@@ -176,15 +171,18 @@ trap cleanup EXIT
 
 umask 077
 if ((chat_auth)); then
-    # The key goes where the chat server's account can read it and nobody else can.
+    # The key goes where the chat server's account can read it and nobody else can. The checker
+    # runs as that account too, which may not reach the program where it was built (a private
+    # temporary folder, a home folder): a copy goes beside the key.
     auth_dir=$(mktemp -d /tmp/daubmate-chat-auth.XXXXXX)
     cp "$key_file" "$auth_dir/chat-token-key"
-    chmod 755 "$auth_dir"
+    cp "$server_program" "$auth_dir/daubmate-server"
+    chmod 755 "$auth_dir" "$auth_dir/daubmate-server"
     chmod 400 "$auth_dir/chat-token-key"
     [[ $chat_user == irc ]] && chown irc "$auth_dir/chat-token-key"
     pam_file=/etc/pam.d/daubmate-chat-$$
     printf '%s\n' "# Daubmate chat identities for the ngircd of $conf (removed when it ends)" \
-        "auth required pam_exec.so expose_authtok quiet $server_program chat-auth --chat-token-key-file $auth_dir/chat-token-key" \
+        "auth required pam_exec.so expose_authtok quiet $auth_dir/daubmate-server chat-auth --chat-token-key-file $auth_dir/chat-token-key" \
         "account required pam_permit.so" | "${as_root[@]}" tee "$pam_file" >/dev/null
     "${as_root[@]}" chmod 644 "$pam_file"
     auth_lines="    PAM = yes
