@@ -1,10 +1,12 @@
 // DrawMarkup on the Qt canvas against QTextDocument drawing the same texts the same way, on the
-// same target in one run: the texts the tree and the alert popup paint most. QTextDocument is
-// measured twice: laying out and painting a fresh document, and painting a document whose
-// layout is kept. The ratios (of the median CPU time of three repetitions: the machine may be
-// shared) close the output; above 1 means DrawMarkup is faster.
+// same target in one run: the texts the tree and the alert popup paint most. Each is measured
+// twice: DrawMarkup laying out every paint, and DrawMarkupKept repeating a kept paint as the
+// controls do; QTextDocument laying out and painting a fresh document, and painting a document
+// whose layout is kept. The ratios (of the median CPU time of three repetitions: the machine may
+// be shared) close the output; above 1 means DrawMarkup is faster.
 #include "SampleMarkup.h"
 #include "markup/DrawMarkup.h"
+#include "markup/KeptPaints.h"
 #include "markup/QtCanvas.h"
 #include "markup/QtImageList.h"
 
@@ -98,6 +100,7 @@ void PaintDocument(QPainter& painter, QTextDocument& doc, const Sample& s)
     painter.restore();
 }
 
+template <MarkupResult (*Draw)(Canvas&, const std::string&, const MarkupRect&, const MarkupOptions&)>
 void DrawMarkupPaint(benchmark::State& state, int which)
 {
     const Sample& s = Samples[which];
@@ -109,7 +112,12 @@ void DrawMarkupPaint(benchmark::State& state, int which)
     o.Images = &target.images;
     const MarkupRect rect = RectFor(s);
     for (auto _ : state)
-        benchmark::DoNotOptimize(DrawMarkup(canvas, s.Markup, rect, o));
+        benchmark::DoNotOptimize(Draw(canvas, s.Markup, rect, o));
+}
+
+MarkupResult Kept(Canvas& canvas, const std::string& text, const MarkupRect& rect, const MarkupOptions& options)
+{
+    return DrawMarkupKept(static_cast<QtCanvas&>(canvas), text, rect, options);
 }
 
 void DocumentLayoutAndPaint(benchmark::State& state, int which)
@@ -136,7 +144,8 @@ void DocumentKeptPaint(benchmark::State& state, int which)
         PaintDocument(painter, doc, s);
 }
 
-const char* const Methods[] = {"DrawMarkup", "QTextDocument/layout+paint", "QTextDocument/kept"};
+const char* const Methods[] = {"DrawMarkup", "DrawMarkupKept", "QTextDocument/layout+paint", "QTextDocument/kept"};
+constexpr int MethodCount = static_cast<int>(std::size(Methods));
 
 // Console output as usual, and every time kept for the closing table.
 class Collector : public benchmark::ConsoleReporter
@@ -168,9 +177,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     using Fn = void (*)(benchmark::State&, int);
-    const Fn fns[] = {DrawMarkupPaint, DocumentLayoutAndPaint, DocumentKeptPaint};
+    const Fn fns[] = {DrawMarkupPaint<DrawMarkup>, DrawMarkupPaint<Kept>, DocumentLayoutAndPaint, DocumentKeptPaint};
     for (int which = 0; which < SampleCount; ++which) {
-        for (int method = 0; method < 3; ++method)
+        for (int method = 0; method < MethodCount; ++method)
             benchmark::RegisterBenchmark(NameOf(method, which).c_str(), fns[method], which)
                 ->Unit(benchmark::kMicrosecond)
                 ->Repetitions(3)
@@ -179,17 +188,22 @@ int main(int argc, char** argv)
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    std::printf("\n%-24s %12s %14s %12s %10s %10s\n", "text", "DrawMarkup", "QTD lay+paint", "QTD kept", "vs fresh",
-                "vs kept");
+    std::printf("\n%-24s %10s %10s %13s %10s | %9s %9s | %9s %9s\n", "", "DrawMarkup", "kept", "QTD lay+paint",
+                "QTD kept", "each paint laid out", "", "kept paint", "");
+    std::printf("%-24s %10s %10s %13s %10s | %9s %9s | %9s %9s\n", "text", "us", "us", "us", "us", "vs fresh",
+                "vs kept", "vs fresh", "vs kept");
     for (int which = 0; which < SampleCount; ++which) {
-        const auto& t = collector.times;
-        const auto mine = t.find(NameOf(0, which));
-        const auto fresh = t.find(NameOf(1, which));
-        const auto kept = t.find(NameOf(2, which));
-        if (mine == t.end() || fresh == t.end() || kept == t.end())
+        double us[MethodCount];
+        bool all = true;
+        for (int method = 0; method < MethodCount; ++method) {
+            const auto it = collector.times.find(NameOf(method, which));
+            all = all && it != collector.times.end();
+            us[method] = all ? it->second : 0;
+        }
+        if (!all)
             continue; // filtered out
-        std::printf("%-24s %10.2f us %11.2f us %9.2f us %9.1fx %9.1fx\n", Samples[which].Name, mine->second,
-                    fresh->second, kept->second, fresh->second / mine->second, kept->second / mine->second);
+        std::printf("%-24s %10.2f %10.2f %13.2f %10.2f | %8.1fx %8.1fx | %8.1fx %8.1fx\n", Samples[which].Name, us[0],
+                    us[1], us[2], us[3], us[2] / us[0], us[3] / us[0], us[2] / us[1], us[3] / us[1]);
     }
     benchmark::Shutdown();
     return 0;

@@ -882,6 +882,7 @@ bool Engine::ApplyTag(PassMode mode, std::string_view tag, const MarkupRect& are
 
 const MarkupPicture* Engine::ResolvePicture(const std::string& source, int* width, int* height)
 {
+    m_result.NamedPicture = true;
     const MarkupPicture* picture = nullptr;
     if (StartsWithNoCase(source, "IDX:")) {
         bool ok = false;

@@ -1,6 +1,7 @@
 #include "markup/MarkupListDelegate.h"
 
 #include "markup/DrawMarkup.h"
+#include "markup/KeptPaints.h"
 #include "markup/MarkupGradient.h"
 #include "markup/QtCanvas.h"
 #include "markup/TMarkupListBox.h"
@@ -50,7 +51,7 @@ void MarkupListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     o.NamedPictures = m_list.NamedPictures;
     o.Pictures = &m_list.Pictures();
     const std::string markup = index.data(MarkupRole).toByteArray().toStdString();
-    DrawMarkup(canvas, markup, {item.Left + 2, item.Top, item.Right, item.Bottom}, o);
+    DrawMarkupKept(canvas, markup, {item.Left + 2, item.Top, item.Right, item.Bottom}, o);
     if (m_list.ShowSelection && (option.state & QStyle::State_HasFocus)) {
         canvas.SetPenColor(MarkupColor::FromRgb(128, 128, 128));
         canvas.DrawLine(item.Left, item.Top, item.Right - 1, item.Top);

@@ -16,4 +16,7 @@ struct MarkupResult
     int LinkCount = 0;       // anchors opened while the call ran
     int MouseLink = -1;      // number of the anchor under the mouse (from 1), -1 when none
     MarkupRect HoverRect;    // that anchor's area on the line where it closes
+    // The markup named a picture, found or not: what was drawn depends on more than the text,
+    // the options and the canvas, since a picture can arrive or change later.
+    bool NamedPicture = false;
 };

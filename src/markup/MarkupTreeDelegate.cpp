@@ -1,6 +1,7 @@
 #include "markup/MarkupTreeDelegate.h"
 
 #include "markup/DrawMarkup.h"
+#include "markup/KeptPaints.h"
 #include "markup/QtCanvas.h"
 #include "markup/TMarkupTreeView.h"
 
@@ -114,5 +115,5 @@ void MarkupTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     o.URLColor = selected ? font.Color : m_tree.URLColor;
     o.Images = m_tree.HTMLImages;
     o.Pictures = &m_tree.Pictures();
-    DrawMarkup(canvas, markup, {left, top, rowRight, std::max(top + size.Height, row.bottom() + 1)}, o);
+    DrawMarkupKept(canvas, markup, {left, top, rowRight, std::max(top + size.Height, row.bottom() + 1)}, o);
 }

@@ -109,27 +109,32 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         return;
     }
     Flush();
-    // A painter without a clip of its own gets it switched off again, which costs less than
-    // saving and restoring its whole state.
-    const bool saved = clip && m_painter->hasClipping();
-    if (saved)
-        m_painter->save();
-    if (clip)
-        m_painter->setClipRect(r, Qt::IntersectClip);
-    if (!m_fill.IsNone()) {
-        const int h = m_current->Height;
-        m_painter->fillRect(QRect(rect.Left, rect.Bottom - h, t.Width, h).intersected(r), ToQColor(m_fill));
-    }
-    const QPen pen = m_painter->pen();
-    m_painter->setPen(ToQColor(m_font.Color));
-    QtTextCache::Draw(*m_painter, *m_current, t, origin);
-    if (saved) {
-        m_painter->restore();
-        return;
-    }
-    m_painter->setPen(pen);
-    if (clip)
-        m_painter->setClipping(false);
+    const QColor color = ToQColor(m_font.Color);
+    const int h = m_current->Height;
+    const QRect fill = m_fill.IsNone() ? QRect() : QRect(rect.Left, rect.Bottom - h, t.Width, h).intersected(r);
+    Paint([r, clip, origin, fill, fillColor = ToQColor(m_fill), color, runs = t.Runs,
+           lines = QtTextCache::Lines(*m_current, t, origin),
+           linePen = QtTextCache::LinePen(*m_current, color)](QPainter& painter) {
+        // A painter without a clip of its own gets it switched off again, which costs less than
+        // saving and restoring its whole state.
+        const bool saved = clip && painter.hasClipping();
+        if (saved)
+            painter.save();
+        if (clip)
+            painter.setClipRect(r, Qt::IntersectClip);
+        if (!fill.isNull())
+            painter.fillRect(fill, fillColor);
+        const QPen pen = painter.pen();
+        painter.setPen(color);
+        QtTextCache::DrawRuns(painter, runs, origin, lines, linePen);
+        if (saved) {
+            painter.restore();
+            return;
+        }
+        painter.setPen(pen);
+        if (clip)
+            painter.setClipping(false);
+    });
 }
 
 void QtCanvas::Hold(const QtTextCache::Text& text, const QPoint& origin, const QColor& color)
@@ -163,20 +168,25 @@ void QtCanvas::Flush()
 {
     if (!m_painter || (m_heldGlyphs.isEmpty() && m_heldLines.isEmpty()))
         return;
+    QGlyphRun run;
     if (!m_heldGlyphs.isEmpty()) {
-        QGlyphRun run;
         run.setRawFont(m_heldFont);
         run.setFlags(m_heldFlags);
         run.setGlyphIndexes(m_heldGlyphs);
         run.setPositions(m_heldPositions);
-        const QPen pen = m_painter->pen();
-        m_painter->setPen(m_heldColor);
-        m_painter->drawGlyphRun(QPointF(0, 0), run);
-        m_painter->setPen(pen);
     }
-    for (const QRect& line : m_heldLines)
-        m_painter->fillRect(line, m_heldColor);
-    // The run that shared the lists is gone, so clearing them keeps their capacity.
+    Paint([run = std::move(run), color = m_heldColor, lines = m_heldLines](QPainter& painter) {
+        if (!run.isEmpty()) {
+            const QPen pen = painter.pen();
+            painter.setPen(color);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            painter.setPen(pen);
+        }
+        for (const QRect& line : lines)
+            painter.fillRect(line, color);
+    });
+    // Unless the paint is kept, the run that shared the lists is gone, so clearing them keeps
+    // their capacity.
     m_heldGlyphs.clear();
     m_heldPositions.clear();
     m_heldLines.clear();
@@ -193,22 +203,26 @@ void QtCanvas::DrawLaidOut(const QRect& r, const QtTextCache::Text& text, int wi
         width = fm.size(Flags, s).width();
     }
     const int bottom = r.y() + r.height();
-    m_painter->save();
-    m_painter->setClipRect(r, Qt::IntersectClip);
-    if (!m_fill.IsNone())
-        m_painter->fillRect(QRect(r.x(), bottom - fm.height(), width, fm.height()), ToQColor(m_fill));
-    m_painter->setFont(m_current->QtFont);
-    m_painter->setPen(ToQColor(m_font.Color));
-    if (m_font.Orientation == 0 && !s.contains('&') && !s.contains('\t')) {
-        m_painter->drawText(QPoint(r.x(), bottom - fm.descent()), s);
-    } else if (m_font.Orientation != 0) {
-        m_painter->translate(r.x(), bottom);
-        m_painter->rotate(-m_font.Orientation);
-        m_painter->drawText(QPoint(0, -fm.descent()), s);
-    } else {
-        m_painter->drawText(r, Qt::AlignLeft | Qt::AlignBottom | Flags, s);
-    }
-    m_painter->restore();
+    const QRect fill = m_fill.IsNone() ? QRect() : QRect(r.x(), bottom - fm.height(), width, fm.height());
+    Paint([r, s, bottom, fill, fillColor = ToQColor(m_fill), font = m_current->QtFont, color = ToQColor(m_font.Color),
+           descent = fm.descent(), orientation = m_font.Orientation](QPainter& painter) {
+        painter.save();
+        painter.setClipRect(r, Qt::IntersectClip);
+        if (!fill.isNull())
+            painter.fillRect(fill, fillColor);
+        painter.setFont(font);
+        painter.setPen(color);
+        if (orientation == 0 && !s.contains('&') && !s.contains('\t')) {
+            painter.drawText(QPoint(r.x(), bottom - descent), s);
+        } else if (orientation != 0) {
+            painter.translate(r.x(), bottom);
+            painter.rotate(-orientation);
+            painter.drawText(QPoint(0, -descent), s);
+        } else {
+            painter.drawText(r, Qt::AlignLeft | Qt::AlignBottom | Flags, s);
+        }
+        painter.restore();
+    });
 }
 
 void QtCanvas::FillRect(const MarkupRect& rect, const MarkupColor& color)
@@ -217,7 +231,9 @@ void QtCanvas::FillRect(const MarkupRect& rect, const MarkupColor& color)
         return;
     Flush();
     if (!color.IsNone())
-        m_painter->fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), ToQColor(color));
+        Paint([r = QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), c = ToQColor(color)](QPainter& painter) {
+            painter.fillRect(r, c);
+        });
 }
 
 void QtCanvas::DrawLine(int x1, int y1, int x2, int y2)
@@ -225,10 +241,12 @@ void QtCanvas::DrawLine(int x1, int y1, int x2, int y2)
     if (!m_painter)
         return;
     Flush();
-    m_painter->save();
-    m_painter->setPen(QPen(ToQColor(m_pen), 0));
-    m_painter->drawLine(x1, y1, x2, y2);
-    m_painter->restore();
+    Paint([pen = QPen(ToQColor(m_pen), 0), x1, y1, x2, y2](QPainter& painter) {
+        painter.save();
+        painter.setPen(pen);
+        painter.drawLine(x1, y1, x2, y2);
+        painter.restore();
+    });
 }
 
 void QtCanvas::DrawFocusRect(const MarkupRect& rect)
@@ -236,11 +254,14 @@ void QtCanvas::DrawFocusRect(const MarkupRect& rect)
     if (!m_painter)
         return;
     Flush();
-    m_painter->save();
-    m_painter->setPen(QPen(ToQColor(MarkupColor::FromSystem(SysWindowText)), 0, Qt::DotLine));
-    m_painter->setBrush(Qt::NoBrush);
-    m_painter->drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
-    m_painter->restore();
+    Paint([pen = QPen(ToQColor(MarkupColor::FromSystem(SysWindowText)), 0, Qt::DotLine),
+           r = QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1)](QPainter& painter) {
+        painter.save();
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r);
+        painter.restore();
+    });
 }
 
 void QtCanvas::DrawPicture(const MarkupPicture& picture, const MarkupRect& dest, const MarkupRect& clip)
@@ -251,10 +272,13 @@ void QtCanvas::DrawPicture(const MarkupPicture& picture, const MarkupRect& dest,
     const auto* qt = dynamic_cast<const QtPicture*>(&picture);
     if (!qt)
         return;
-    m_painter->save();
-    m_painter->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
-    m_painter->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), qt->Image());
-    m_painter->restore();
+    Paint([c = QRect(clip.Left, clip.Top, clip.Width(), clip.Height()),
+           d = QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), image = qt->Image()](QPainter& painter) {
+        painter.save();
+        painter.setClipRect(c, Qt::IntersectClip);
+        painter.drawImage(d, image);
+        painter.restore();
+    });
 }
 
 void QtCanvas::TilePicture(const MarkupPicture& picture, const MarkupRect& area)
@@ -266,7 +290,9 @@ void QtCanvas::TilePicture(const MarkupPicture& picture, const MarkupRect& area)
     // One brush fill, however small the picture is.
     QBrush brush(qt->Image());
     brush.setTransform(QTransform::fromTranslate(area.Left, area.Top));
-    m_painter->fillRect(QRect(area.Left, area.Top, area.Width(), area.Height()), brush);
+    Paint([r = QRect(area.Left, area.Top, area.Width(), area.Height()), brush](QPainter& painter) {
+        painter.fillRect(r, brush);
+    });
 }
 
 const MarkupPicture* QtCanvas::ShellIcon(const std::string& path, bool large)

@@ -8,8 +8,10 @@
 #include <QRawFont>
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -44,7 +46,33 @@ public:
     QColor ToQColor(const MarkupColor& color) const;
     static MarkupFont FromQFont(const QFont& font, const QColor& color);
 
+    // What a paint's pixels depend on besides the markup's own inputs.
+    const QPainter* Painter() const { return m_painter; }
+    const QPalette& Palette() const { return m_palette; }
+
+    // One painter call as the canvas made it, with everything it needs held by value.
+    using PaintStep = std::function<void(QPainter&)>;
+    // While steps is set, every painter call the canvas makes is also appended to it, so that
+    // the paint can be made again without the canvas (see KeptPaints.h).
+    void Record(std::vector<PaintStep>* steps)
+    {
+        Flush();
+        m_steps = steps;
+    }
+    void Replay(const std::vector<PaintStep>& steps)
+    {
+        Flush();
+        for (const PaintStep& step : steps)
+            step(*m_painter);
+    }
+
 private:
+    template <typename Step> void Paint(Step step)
+    {
+        step(*m_painter);
+        if (m_steps)
+            m_steps->emplace_back(std::move(step));
+    }
     // The engine measures a run and then draws it: the second look-up is spared.
     const QtTextCache::Text& Prepared(const std::string& text);
     // Lays the text out with flags, clipped to r: mnemonics, tabs, ellipsis and rotation.
@@ -54,6 +82,7 @@ private:
     void Hold(const QtTextCache::Text& text, const QPoint& origin, const QColor& color);
 
     QPainter* m_painter = nullptr;
+    std::vector<PaintStep>* m_steps = nullptr;
     const QPaintDevice* m_device = nullptr;
     int m_dpi = 96;
     QPalette m_palette;

@@ -189,15 +189,20 @@ const QtTextCache::Text& QtTextCache::TextFor(Font& font, const std::string& tex
 
 void QtTextCache::Draw(QPainter& painter, const Font& font, const Text& text, const QPoint& origin)
 {
-    for (const QGlyphRun& run : text.Runs)
+    DrawRuns(painter, text.Runs, origin, Lines(font, text, origin), LinePen(font, painter.pen().color()));
+}
+
+void QtTextCache::DrawRuns(QPainter& painter, const QList<QGlyphRun>& runs, const QPoint& origin,
+                           const QList<QLineF>& lines, const QPen& linePen)
+{
+    for (const QGlyphRun& run : runs)
         painter.drawGlyphRun(origin, run);
-    const QList<QLineF> lines = Lines(font, text, origin);
     if (lines.isEmpty())
         return;
     const QPen oldPen = painter.pen();
     const QBrush oldBrush = painter.brush();
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(LinePen(font, oldPen.color()));
+    painter.setPen(linePen);
     painter.drawLines(lines);
     painter.setPen(oldPen);
     painter.setBrush(oldBrush);

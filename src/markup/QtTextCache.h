@@ -83,6 +83,9 @@ public:
     // Draws a plain text with its baseline's left end at origin, as QPainter::drawText(origin, ...)
     // would, in the painter's pen.
     static void Draw(QPainter& painter, const Font& font, const Text& text, const QPoint& origin);
+    // The same from a text's runs, its lines and their pen, which a kept paint holds on to.
+    static void DrawRuns(QPainter& painter, const QList<QGlyphRun>& runs, const QPoint& origin,
+                         const QList<QLineF>& lines, const QPen& linePen);
     // The underline and strike-out of a plain text drawn at origin, where Draw puts them, and the
     // pen they are drawn with.
     static QList<QLineF> Lines(const Font& font, const Text& text, const QPoint& origin);

@@ -1,6 +1,7 @@
 #include "markup/TMarkupPopupWindow.h"
 
 #include "markup/DrawMarkup.h"
+#include "markup/KeptPaints.h"
 #include "markup/MarkupGradient.h"
 #include "markup/QtCanvas.h"
 
@@ -98,7 +99,7 @@ void TMarkupPopupWindow::paintEvent(QPaintEvent*)
     o.Images = Images;
     o.NamedPictures = NamedPictures;
     o.Pictures = &m_pictures;
-    DrawMarkup(canvas, Text, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, o);
+    DrawMarkupKept(canvas, Text, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, o);
 }
 
 TMarkupPopupWindow::Hit TMarkupPopupWindow::HitTest(const QPoint& pos)
