@@ -10,25 +10,13 @@
 #include <vector>
 
 namespace {
-// Everything besides the painter's own state that decides what a kept paint draws.
+// Everything besides the painter's own state that decides what a kept paint draws. The
+// options' picture sources take part by address only: a paint that uses one is never kept.
 struct Key
 {
     std::string Text;
     MarkupRect Rect;
-    int MouseX;
-    int MouseY;
-    int FocusLink;
-    int HoverLink;
-    bool HoverStyle;
-    bool Selected;
-    bool BlinkVisible;
-    bool WordWrap;
-    MarkupColor URLColor;
-    MarkupColor HoverColor;
-    MarkupColor HoverFontColor;
-    MarkupColor ShadowColor;
-    int ShadowOffset;
-    int LineSpacing;
+    MarkupOptions Options;
     MarkupFont Font;
     MarkupColor Fill;
     int Dpi;
@@ -38,24 +26,11 @@ struct Key
     bool operator==(const Key&) const = default;
 };
 
-Key KeyOf(const QtCanvas& canvas, const std::string& text, const MarkupRect& rect, const MarkupOptions& o)
+Key KeyOf(const QtCanvas& canvas, const std::string& text, const MarkupRect& rect, const MarkupOptions& options)
 {
     return {text,
             rect,
-            o.MouseX,
-            o.MouseY,
-            o.FocusLink,
-            o.HoverLink,
-            o.HoverStyle,
-            o.Selected,
-            o.BlinkVisible,
-            o.WordWrap,
-            o.URLColor,
-            o.HoverColor,
-            o.HoverFontColor,
-            o.ShadowColor,
-            o.ShadowOffset,
-            o.LineSpacing,
+            options,
             canvas.GetFont(),
             canvas.GetFillColor(),
             canvas.PixelsPerInch(),
@@ -70,7 +45,7 @@ struct KeyHash
     {
         return std::hash<std::string>()(k.Text) ^
                (static_cast<size_t>(k.Rect.Left) * 31 + static_cast<size_t>(k.Rect.Top) * 7919 +
-                static_cast<size_t>(k.Rect.Right) * 104729 + static_cast<size_t>(k.HoverLink) * 1299709);
+                static_cast<size_t>(k.Rect.Right) * 104729 + static_cast<size_t>(k.Options.HoverLink) * 1299709);
     }
 };
 

@@ -30,4 +30,6 @@ struct MarkupOptions
     PictureCache* Pictures = nullptr;                // pictures named by address
     const PictureContainer* NamedPictures = nullptr; // pictures named by name
     int LineSpacing = 0;
+
+    bool operator==(const MarkupOptions&) const = default;
 };
