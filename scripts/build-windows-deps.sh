@@ -38,7 +38,7 @@ check_host_qt() {
 
 build_openssl() {
     ./Configure mingw --cross-compile-prefix=$triple- --prefix="$1" --libdir=lib \
-        no-shared no-tests no-engine no-module >/dev/null
+        no-shared no-asm no-tests no-engine no-module >/dev/null
     # Only the compilers carry the -posix name of the thread model.
     local tools=(CC=$triple-gcc-posix CXX=$triple-g++-posix)
     make -j"$jobs" "${tools[@]}" build_libs >/dev/null
@@ -46,6 +46,7 @@ build_openssl() {
 }
 
 build_libsodium() {
+    [[ -x configure ]] || ./autogen.sh -s >/dev/null 2>&1 || autoreconf -fi >/dev/null 2>&1
     ./configure --host=$triple CC=$triple-gcc-posix --prefix="$1" --disable-shared --enable-static \
         --disable-dependency-tracking >/dev/null
     make -j"$jobs" >/dev/null

@@ -1,10 +1,9 @@
 #pragma once
 #include <QObject>
 
-class QSocketNotifier;
-
 // Turns the end of the desktop session into one signal: the session manager's commit request
-// and SIGTERM both raise SessionEnding on the GUI thread.
+// and a request to end the program (SIGTERM and the like) both raise SessionEnding on the GUI
+// thread.
 class SessionEndWatcher : public QObject
 {
     Q_OBJECT
@@ -14,7 +13,4 @@ public:
 
 signals:
     void SessionEnding();
-
-private:
-    QSocketNotifier* m_notifier = nullptr;
 };

@@ -9,9 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Files.h"
 
 namespace {
 constexpr const char* Section = "[Daubmate]";
@@ -87,24 +85,6 @@ std::map<std::string, std::string> ParseIni(const QByteArray& content)
             UnescapeValue(std::string_view(line).substr(equals + 1));
     }
     return values;
-}
-
-// The settings folder is private to the user: its last level is created with mode 0700.
-bool MakePrivateFolder(const QString& folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
-}
-
-bool SyncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 } // namespace
 
@@ -203,7 +183,8 @@ bool SettingsStore::WriteFile(const std::map<std::string, std::string>& values) 
 {
     const QString path = QFile::decodeName(m_filePath.c_str());
     const QString folder = QFileInfo(path).absolutePath();
-    if (!MakePrivateFolder(folder))
+    // The settings folder is private to the user.
+    if (!MakeOwnerOnlyFolder(folder.toStdString()))
         return false;
     std::string content = std::string(Section) + "\n";
     for (const auto& [name, value] : values)
@@ -218,14 +199,14 @@ bool SettingsStore::WriteFile(const std::map<std::string, std::string>& values) 
     const bool written =
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
         file.write(content.data(), static_cast<qint64>(content.size())) == static_cast<qint64>(content.size()) &&
-        file.flush() && ::fsync(file.handle()) == 0;
+        file.flush() && FlushToDisk(file.handle());
     if (!written) {
         file.cancelWriting();
         return false;
     }
     if (!file.commit())
         return false;
-    SyncFolder(folder);
+    FlushFolderToDisk(folder.toStdString());
     return true;
 }
 

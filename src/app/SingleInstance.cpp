@@ -2,12 +2,12 @@
 
 #include "app/PrivateFolder.h"
 #include "platform/BlockingWait.h"
+#include "platform/Processes.h"
 
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <unistd.h>
 
 namespace {
 constexpr char ActivateRequest[] = "activate\n";
@@ -37,7 +37,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::DefaultKey()
 {
-    return QStringLiteral("Daubmate-%1").arg(::getuid());
+    return QStringLiteral("Daubmate-%1").arg(QString::fromStdString(CurrentUserKey()));
 }
 
 std::vector<std::string> SingleInstance::DefaultFolders()
@@ -46,7 +46,7 @@ std::vector<std::string> SingleInstance::DefaultFolders()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
         folders.push_back(runtime.toStdString());
-    const std::string user = std::to_string(::getuid());
+    const std::string user = CurrentUserKey();
     folders.push_back(QDir::tempPath().toStdString() + "/daubmate-" + user);
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (!cache.isEmpty() && QDir().mkpath(cache))

@@ -4,51 +4,20 @@
 #include "chat/IrcError.h"
 #include "net/NetStream.h"
 #include "platform/Codec1252.h"
+#include "platform/NetworkAdapters.h"
+#include "platform/Sockets.h"
 
 #include <BuildConfig.h>
 #include <QDateTime>
 #include <QLocale>
 #include <QObject>
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 
 namespace {
 
 // A line sent must stay within the protocol's 510 bytes even after the server puts the sender's
 // prefix in front of it for the recipient; texts longer than this go out in pieces.
 constexpr size_t MaxOutgoingLine = 400;
-
-std::string SocketErrorText(int error)
-{
-    return "Socket Error # " + std::to_string(error) + "\r" + std::strerror(error);
-}
-
-// The first IPv4 address of a non-loopback interface, dotted; loopback when there is none.
-std::string FirstLocalIpAddress()
-{
-    std::string address = "127.0.0.1";
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return address;
-    for (ifaddrs* at = list; at != nullptr; at = at->ifa_next) {
-        if (at->ifa_addr == nullptr || at->ifa_addr->sa_family != AF_INET)
-            continue;
-        const auto* inet = reinterpret_cast<const sockaddr_in*>(at->ifa_addr);
-        if ((ntohl(inet->sin_addr.s_addr) >> 24) == 127)
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        if (::inet_ntop(AF_INET, &inet->sin_addr, text, sizeof text) != nullptr) {
-            address = text;
-            break;
-        }
-    }
-    ::freeifaddrs(list);
-    return address;
-}
 
 bool IsDigits(const std::string& text)
 {
@@ -138,7 +107,7 @@ void TIrcClient::ConnectToSink(std::function<void(const std::string& bytes)> sin
 
 std::string TIrcClient::LocalAddress()
 {
-    return FirstLocalIpAddress();
+    return FirstLocalIpv4Address();
 }
 
 void TIrcClient::SendRegistration()
@@ -146,7 +115,7 @@ void TIrcClient::SendRegistration()
     if (!Password.empty())
         Write("PASS " + Password);
     Write("NICK " + Nick);
-    const std::string local = FirstLocalIpAddress();
+    const std::string local = FirstLocalIpv4Address();
     Write("USER " + Username + " " + local + " " + (m_serverName.empty() ? local : m_serverName) + " :" + RealName);
 }
 
@@ -248,7 +217,7 @@ void TIrcClient::Write(const std::string& line)
     // A server that stops reading holds a write up for the idle deadline at most.
     const NetFailure failure = m_reader->Stream().SendAll(bytes, Net.idleTimeout);
     if (failure != NetFailure::None)
-        throw IrcError(SocketErrorText(failure == NetFailure::TimedOut ? ETIMEDOUT : EPIPE));
+        throw IrcError(SocketErrorText(failure == NetFailure::TimedOut ? SocketTimedOutError() : SocketBrokenError()));
 }
 
 void TIrcClient::CloseLink()

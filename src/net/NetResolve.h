@@ -1,10 +1,10 @@
 #pragma once
 #include "net/NetSettings.h"
 #include "net/NetWait.h"
+#include "platform/Sockets.h"
 
 #include <cstdint>
 #include <memory>
-#include <netdb.h>
 #include <string>
 
 // The addresses of host for a TCP connection to port, looked up before deadline. Address

@@ -5,81 +5,42 @@
 #include "net/TlsErrorText.h"
 #include "platform/BlockingWait.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <mutex>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-std::string SocketErrorText(int error)
+// A connected non-blocking socket to one of the addresses, or NoSocket with failure and error set.
+SocketHandle ConnectWithin(const addrinfo* list, NetClock::time_point deadline, NetFailure& failure,
+                           std::string& error)
 {
-    return "Socket Error # " + std::to_string(error) + "\r" + std::strerror(error);
-}
-
-bool IsAddressLiteral(const std::string& host)
-{
-    unsigned char buffer[sizeof(in6_addr)];
-    return ::inet_pton(AF_INET, host.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, host.c_str(), buffer) == 1;
-}
-
-// A connected non-blocking socket to one of the addresses, or -1 with failure and error set.
-int ConnectWithin(const addrinfo* list, NetClock::time_point deadline, NetFailure& failure, std::string& error)
-{
-    int lastError = ECONNREFUSED;
+    int lastError = SocketRefusedError();
     for (const addrinfo* at = list; at != nullptr; at = at->ai_next) {
-        const int fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at->ai_protocol);
-        if (fd < 0) {
-            lastError = errno;
+        const SocketHandle socket = OpenStreamSocket(at->ai_family, at->ai_protocol, lastError);
+        if (socket == NoSocket)
             continue;
-        }
-        int result;
-        do {
-            result = ::connect(fd, at->ai_addr, at->ai_addrlen);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0 && errno == EINPROGRESS) {
-            const NetWaitResult waited = WaitForSocket(fd, POLLOUT, deadline);
+        ConnectStart started = StartConnect(socket, at->ai_addr, at->ai_addrlen, lastError);
+        if (started == ConnectStart::Pending) {
+            const NetWaitResult waited = WaitForSocket(socket, SocketEvent::Writable, deadline);
             if (waited != NetWaitResult::Ready) {
-                ::close(fd);
+                CloseSocket(socket);
                 failure = waited == NetWaitResult::TimedOut ? NetFailure::TimedOut
                           : waited == NetWaitResult::Ended  ? NetFailure::Ended
                                                             : NetFailure::Broken;
-                error = waited == NetWaitResult::Ended ? "the application is ending" : SocketErrorText(ETIMEDOUT);
-                return -1;
+                error = waited == NetWaitResult::Ended ? "the application is ending"
+                                                       : SocketErrorText(SocketTimedOutError());
+                return NoSocket;
             }
-            int socketError = 0;
-            socklen_t length = sizeof socketError;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &socketError, &length);
-            result = socketError == 0 ? 0 : -1;
-            errno = socketError;
+            lastError = PendingConnectError(socket);
+            started = lastError == 0 ? ConnectStart::Connected : ConnectStart::Failed;
         }
-        if (result == 0)
-            return fd;
-        lastError = errno;
-        ::close(fd);
+        if (started == ConnectStart::Connected)
+            return socket;
+        CloseSocket(socket);
     }
     failure = NetFailure::Refused;
     error = SocketErrorText(lastError);
-    return -1;
-}
-
-// TLS writes go through write(2), which raises SIGPIPE when the peer has gone; a peer that goes
-// away must not end the client. A handler the program set itself is left alone.
-void IgnoreBrokenPipes()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current = {};
-        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            ::signal(SIGPIPE, SIG_IGN);
-    });
+    return NoSocket;
 }
 
 NetFailure FromWait(NetWaitResult waited)
@@ -106,7 +67,7 @@ NetStream::Opened NetStream::Open(const NetEndpoint& endpoint, const NetSettings
         opened.error = "the application is ending";
         return opened;
     }
-    IgnoreBrokenPipes();
+    PrepareSockets();
     const NetClock::time_point deadline = DeadlineIn(settings.connectTimeout);
     std::shared_ptr<SSL_CTX> context;
     if (endpoint.tls && !(context = TlsClientContext(settings.caFile, opened.error))) {
@@ -117,8 +78,8 @@ NetStream::Opened NetStream::Open(const NetEndpoint& endpoint, const NetSettings
         ResolveHost(endpoint.host, endpoint.port, deadline, opened.failure, opened.error);
     if (!addresses)
         return opened;
-    const int fd = ConnectWithin(addresses.get(), deadline, opened.failure, opened.error);
-    if (fd < 0)
+    const SocketHandle fd = ConnectWithin(addresses.get(), deadline, opened.failure, opened.error);
+    if (fd == NoSocket)
         return opened;
     if (!endpoint.tls) {
         opened.stream.reset(new NetStream(fd, nullptr));
@@ -127,11 +88,12 @@ NetStream::Opened NetStream::Open(const NetEndpoint& endpoint, const NetSettings
 
     ERR_clear_error();
     SSL* ssl = SSL_new(context.get());
-    if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1) {
+    // OpenSSL takes a socket as an int on every system; Windows' socket handles fit in one.
+    if (ssl == nullptr || SSL_set_fd(ssl, static_cast<int>(fd)) != 1) {
         opened.failure = NetFailure::Tls;
         opened.error = TlsErrorText();
         SSL_free(ssl);
-        ::close(fd);
+        CloseSocket(fd);
         return opened;
     }
     // The certificate must name the host we meant: by address for a literal, else by name (and
@@ -147,14 +109,14 @@ NetStream::Opened NetStream::Open(const NetEndpoint& endpoint, const NetSettings
         opened.error = "cannot check a certificate for " + endpoint.host;
     if (opened.failure != NetFailure::None) {
         SSL_free(ssl);
-        ::close(fd);
+        CloseSocket(fd);
         return opened;
     }
     opened.stream.reset(new NetStream(fd, ssl));
     return opened;
 }
 
-NetFailure NetStream::Handshake(SSL* ssl, int fd, NetClock::time_point deadline, std::string& error)
+NetFailure NetStream::Handshake(SSL* ssl, SocketHandle fd, NetClock::time_point deadline, std::string& error)
 {
     for (;;) {
         ERR_clear_error();
@@ -163,7 +125,8 @@ NetFailure NetStream::Handshake(SSL* ssl, int fd, NetClock::time_point deadline,
             return NetFailure::None;
         const int reason = SSL_get_error(ssl, result);
         if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) {
-            const NetWaitResult waited = WaitForSocket(fd, reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline);
+            const NetWaitResult waited = WaitForSocket(
+                fd, reason == SSL_ERROR_WANT_READ ? SocketEvent::Readable : SocketEvent::Writable, deadline);
             if (waited != NetWaitResult::Ready) {
                 error = waited == NetWaitResult::TimedOut ? "the TLS handshake took too long"
                                                           : "the TLS handshake did not finish";
@@ -188,12 +151,12 @@ NetStream::~NetStream()
         ERR_clear_error();
         SSL_free(m_ssl);
     }
-    ::close(m_fd);
+    CloseSocket(m_fd);
 }
 
 void NetStream::Shutdown()
 {
-    ::shutdown(m_fd, SHUT_RDWR);
+    ShutdownSocket(m_fd);
 }
 
 NetFailure NetStream::SendAll(std::string_view bytes, std::chrono::milliseconds idle)
@@ -201,7 +164,7 @@ NetFailure NetStream::SendAll(std::string_view bytes, std::chrono::milliseconds 
     NetClock::time_point deadline = DeadlineIn(idle);
     while (!bytes.empty()) {
         size_t sent = 0;
-        short waitFor = POLLOUT;
+        SocketEvent waitFor = SocketEvent::Writable;
         if (m_ssl != nullptr) {
             std::lock_guard lock(m_sslMutex);
             ERR_clear_error();
@@ -210,16 +173,12 @@ NetFailure NetStream::SendAll(std::string_view bytes, std::chrono::milliseconds 
                 const int reason = SSL_get_error(m_ssl, result);
                 ERR_clear_error();
                 if (reason == SSL_ERROR_WANT_READ)
-                    waitFor = POLLIN;
+                    waitFor = SocketEvent::Readable;
                 else if (reason != SSL_ERROR_WANT_WRITE)
                     return NetFailure::Broken;
             }
-        } else {
-            const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
-                sent = static_cast<size_t>(n);
-            else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return NetFailure::Broken;
+        } else if (SendSome(m_fd, bytes.data(), bytes.size(), sent) == SocketIo::Failed) {
+            return NetFailure::Broken;
         }
         if (sent > 0) {
             bytes.remove_prefix(sent);
@@ -237,7 +196,7 @@ NetStream::Read NetStream::Receive(char* buffer, size_t size, size_t& received, 
 {
     received = 0;
     for (;;) {
-        short waitFor = POLLIN;
+        SocketEvent waitFor = SocketEvent::Readable;
         if (m_ssl != nullptr) {
             std::lock_guard lock(m_sslMutex);
             ERR_clear_error();
@@ -249,19 +208,20 @@ NetStream::Read NetStream::Receive(char* buffer, size_t size, size_t& received, 
             if (reason == SSL_ERROR_ZERO_RETURN)
                 return Read::Closed;
             if (reason == SSL_ERROR_WANT_WRITE)
-                waitFor = POLLOUT;
+                waitFor = SocketEvent::Writable;
             else if (reason != SSL_ERROR_WANT_READ)
                 return Read::Failed;
         } else {
-            const ssize_t n = ::recv(m_fd, buffer, size, MSG_DONTWAIT);
-            if (n > 0) {
-                received = static_cast<size_t>(n);
+            switch (ReceiveSome(m_fd, buffer, size, received)) {
+            case SocketIo::Done:
                 return Read::Data;
-            }
-            if (n == 0)
+            case SocketIo::Closed:
                 return Read::Closed;
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            case SocketIo::Failed:
                 return Read::Failed;
+            case SocketIo::WouldBlock:
+                break;
+            }
         }
         switch (WaitForSocket(m_fd, waitFor, deadline)) {
         case NetWaitResult::Ready:

@@ -1,6 +1,7 @@
 #pragma once
 #include "net/NetSettings.h"
 #include "net/NetWait.h"
+#include "platform/Sockets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,10 +62,10 @@ public:
     bool Secure() const { return m_ssl != nullptr; }
 
 private:
-    NetStream(int fd, SSL* ssl) : m_fd(fd), m_ssl(ssl) {}
-    static NetFailure Handshake(SSL* ssl, int fd, NetClock::time_point deadline, std::string& error);
+    NetStream(SocketHandle fd, SSL* ssl) : m_fd(fd), m_ssl(ssl) {}
+    static NetFailure Handshake(SSL* ssl, SocketHandle fd, NetClock::time_point deadline, std::string& error);
 
-    int m_fd;
+    SocketHandle m_fd;
     SSL* m_ssl;
     std::mutex m_sslMutex;
 };

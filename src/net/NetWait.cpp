@@ -3,10 +3,8 @@
 #include "platform/BlockingWait.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <poll.h>
 
-NetWaitResult WaitForSocket(int fd, short events, NetClock::time_point deadline)
+NetWaitResult WaitForSocket(SocketHandle socket, SocketEvent event, NetClock::time_point deadline)
 {
     const BlockingWait::Scope scope;
     const bool gui = BlockingWait::OnGuiThread();
@@ -22,11 +20,10 @@ NetWaitResult WaitForSocket(int fd, short events, NetClock::time_point deadline)
         }
         if (gui)
             timeout = timeout < 0 ? BlockingWait::SliceMs : std::min(timeout, BlockingWait::SliceMs);
-        pollfd p{fd, events, 0};
-        const int ready = ::poll(&p, 1, timeout);
-        if (ready > 0)
+        const SocketWaited waited = WaitForSocketEvent(socket, event, timeout);
+        if (waited == SocketWaited::Ready)
             return NetWaitResult::Ready;
-        if (ready < 0 && errno != EINTR)
+        if (waited == SocketWaited::Failed)
             return NetWaitResult::Failed;
         if (gui && !BlockingWait::Pump())
             return NetWaitResult::Ended;

@@ -5,7 +5,7 @@
 
 // --version and --help, the same way for every program of ours.
 
-// "<program> (<product>) <version>" and the copyright line, from the version note of the file at
+// "<program> (<product>) <version>" and the copyright line, from the version resource of the file at
 // executablePath (the running program by default).
 std::string VersionText(const std::string& program, const std::string& executablePath = {});
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/VersionResource.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,15 +25,12 @@ struct TVersionDescription
     std::string Comments;
 };
 
-// The file version from the version note of an executable; zeros when the file has none.
+// The file version from the version resource of an executable; zeros when the file has none.
 TFileVersion ReadFileVersion(const std::string& fileName);
 
-// The descriptive texts of the version note; all empty when the file has no note or the note
+// The descriptive texts of the version resource; all empty when the file has none or it
 // has no translation entry.
 TVersionDescription ReadVersionInfo(const std::string& fileName);
 
 // "major.minor.release.build" in decimal.
 std::string FormatClientVersion(const TFileVersion& version);
-
-// The running executable's path.
-std::string OwnExecutablePath();

@@ -3,8 +3,8 @@
 #include "update/IniFile.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 std::optional<int64_t> ParseNumber(const std::string& text)
@@ -29,28 +29,29 @@ std::optional<int64_t> ParseUtcTime(const std::string& text)
     if (!year || !month || !day || !hour || !minute || !second || *year < 1970 || *month < 1 || *month > 12 ||
         *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
         return std::nullopt;
-    std::tm parts = {};
-    parts.tm_year = static_cast<int>(*year - 1900);
-    parts.tm_mon = static_cast<int>(*month - 1);
-    parts.tm_mday = static_cast<int>(*day);
-    parts.tm_hour = static_cast<int>(*hour);
-    parts.tm_min = static_cast<int>(*minute);
-    parts.tm_sec = static_cast<int>(*second);
-    const std::time_t seconds = ::timegm(&parts);
-    // timegm rolls 31 February over into March; such a date was never written by the signer.
-    if (seconds == static_cast<std::time_t>(-1) || parts.tm_mday != *day)
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year(static_cast<int>(*year)),
+                              std::chrono::month(static_cast<unsigned>(*month)),
+                              std::chrono::day(static_cast<unsigned>(*day))};
+    // 31 February was never written by the signer.
+    if (!date.ok())
         return std::nullopt;
-    return static_cast<int64_t>(seconds);
+    const sys_seconds time = sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second);
+    return static_cast<int64_t>(time.time_since_epoch().count());
 }
 
 std::string FormatUtcTime(int64_t seconds)
 {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts = {};
-    ::gmtime_r(&time, &parts);
+    using namespace std::chrono;
+    const sys_seconds time{std::chrono::seconds(seconds)};
+    const sys_days date = floor<days>(time);
+    const year_month_day ymd(date);
+    const hh_mm_ss clock(time - date);
     char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
     return text;
 }
 

@@ -1,8 +1,8 @@
 #include "update/InstallKind.h"
 
+#include "platform/Files.h"
+
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -15,8 +15,7 @@ bool IsManagedInstall(const std::string& programPath)
     const std::string path = program.string();
     if (!path.starts_with("/usr/") || path.starts_with("/usr/local/"))
         return false;
-    struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && info.st_uid == 0;
+    return OwnedBySystem(path);
 }
 
 bool CanWriteFolder(const std::string& folder)
@@ -27,7 +26,7 @@ bool CanWriteFolder(const std::string& folder)
         return false;
     while (!fs::exists(existing, ec) && existing.has_relative_path())
         existing = existing.parent_path();
-    return fs::is_directory(existing, ec) && ::access(existing.c_str(), W_OK) == 0;
+    return fs::is_directory(existing, ec) && CanCreateFilesIn(existing.string());
 }
 
 namespace {

@@ -1,9 +1,10 @@
 #include "update/SzddFile.h"
 
+#include "platform/Files.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <mspack.h>
-#include <unistd.h>
 
 namespace {
 // The decompressor and one opened header, closed at scope end.
@@ -43,10 +44,10 @@ bool ExpandSzdd(const std::string& source, const std::string& target)
     if (!reader.Header())
         return false;
     std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    std::FILE* made = CreateUniqueFile(temp);
+    if (made == nullptr)
         return false;
-    ::close(fd);
+    std::fclose(made);
     std::error_code ec;
     // The decoder reports success on a truncated input and just writes less: the length in the
     // header is the only proof the whole file arrived.

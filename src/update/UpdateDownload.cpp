@@ -1,11 +1,11 @@
 #include "update/UpdateDownload.h"
 
 #include "service/HttpClient.h"
+#include "platform/Files.h"
 #include "service/Text.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 constexpr size_t BlockSize = 4096;
@@ -16,14 +16,9 @@ class TemporaryFile
 public:
     explicit TemporaryFile(const std::string& folder) : m_path(folder + "/WUPDXXXXXX")
     {
-        const int fd = ::mkstemp(m_path.data());
-        if (fd < 0) {
-            m_path.clear();
-            return;
-        }
-        m_file = ::fdopen(fd, "wb");
+        m_file = CreateUniqueFile(m_path);
         if (!m_file)
-            ::close(fd);
+            m_path.clear();
     }
     ~TemporaryFile()
     {
@@ -40,7 +35,7 @@ public:
     {
         if (!m_file)
             return true;
-        const bool ok = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
+        const bool ok = FlushToDisk(m_file);
         const bool closed = std::fclose(m_file) == 0;
         m_file = nullptr;
         return ok && closed;

@@ -1,14 +1,13 @@
 #include "update/UpdateInstaller.h"
 
 #include "service/Text.h"
+#include "platform/Processes.h"
 #include "update/SzddFile.h"
 
 #include <QProcess>
 #include <QStringList>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -18,7 +17,7 @@ bool WaitForProcessEnd(long pid)
 {
     if (pid <= 0)
         return false;
-    while (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)
+    while (ProcessIsRunning(pid))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return true;
 }

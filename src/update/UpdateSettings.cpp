@@ -2,6 +2,7 @@
 
 #include "platform/BlockingWait.h"
 #include "platform/DesktopOpener.h"
+#include "platform/Processes.h"
 #include "platform/ProgramParts.h"
 #include "platform/VersionInfo.h"
 #include "update/InstallKind.h"
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <ctime>
-#include <unistd.h>
 
 #ifndef DAUBMATE_UPDATE_PUBLIC_KEY
 #define DAUBMATE_UPDATE_PUBLIC_KEY ""
@@ -26,7 +26,7 @@ UpdateSettings DefaultUpdateSettings()
     settings.folders.app = QCoreApplication::applicationDirPath().toStdString();
     settings.folders.temp = QDir::tempPath().toStdString();
     settings.updaterProgram = ProgramPart("daubmate-updater");
-    settings.processId = static_cast<long>(::getpid());
+    settings.processId = CurrentProcessId();
     settings.managedInstall = IsManagedInstall(OwnExecutablePath());
     settings.canWriteFolder = CanWriteFolder;
     settings.startProgram = [](const std::string& program, const std::vector<std::string>& args) {

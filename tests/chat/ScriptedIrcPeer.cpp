@@ -4,23 +4,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 ScriptedIrcPeer::ScriptedIrcPeer()
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(m_listenFd, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    PrepareSockets();
+    m_listenFd = ListenOnLoopback(m_port, 4);
     m_thread = std::thread([this] { Serve(); });
 }
 
@@ -28,10 +16,8 @@ ScriptedIrcPeer::~ScriptedIrcPeer()
 {
     m_stop = true;
     m_thread.join();
-    const int fd = m_fd.exchange(-1);
-    if (fd >= 0)
-        ::close(fd);
-    ::close(m_listenFd);
+    CloseSocket(m_fd.exchange(NoSocket));
+    CloseSocket(m_listenFd);
 }
 
 std::string ScriptedIrcPeer::Received() const
@@ -48,30 +34,35 @@ void ScriptedIrcPeer::ClearReceived()
 
 void ScriptedIrcPeer::Send(const std::string& bytes)
 {
-    ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t sent = 0;
+        const SocketIo io = SendSome(m_fd, bytes.data() + done, bytes.size() - done, sent);
+        if (io == SocketIo::Failed)
+            return;
+        if (io == SocketIo::WouldBlock)
+            WaitForSocketEvent(m_fd, SocketEvent::Writable, 50);
+        done += sent;
+    }
 }
 
 void ScriptedIrcPeer::Hangup()
 {
-    const int fd = m_fd.load();
+    const SocketHandle fd = m_fd.load();
     m_hungUp = true;
-    if (fd >= 0)
-        ::shutdown(fd, SHUT_RDWR);
+    if (fd != NoSocket)
+        ShutdownSocket(fd);
 }
 
 void ScriptedIrcPeer::Serve()
 {
     while (!m_stop) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_fd, POLLIN, 0}};
-        if (::poll(fds, m_fd >= 0 ? 2 : 1, 50) <= 0)
-            continue;
-        if (fds[0].revents & POLLIN) {
-            const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
+        if (WaitForSocketEvent(m_listenFd, SocketEvent::Readable, m_fd != NoSocket ? 0 : 25) ==
+            SocketWaited::Ready) {
+            const SocketHandle client = AcceptConnection(m_listenFd);
+            if (client != NoSocket) {
                 // A new connection replaces the previous one, as a reconnecting client expects.
-                const int old = m_fd.exchange(client);
-                if (old >= 0)
-                    ::close(old);
+                CloseSocket(m_fd.exchange(client));
                 std::lock_guard lock(m_mutex);
                 m_received.clear();
                 m_clientClosed = false;
@@ -80,18 +71,17 @@ void ScriptedIrcPeer::Serve()
             }
             continue;
         }
-        if (m_fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (m_fd != NoSocket && WaitForSocketEvent(m_fd, SocketEvent::Readable, 25) == SocketWaited::Ready) {
             char buffer[4096];
-            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (got <= 0) {
+            size_t got = 0;
+            const SocketIo io = ReceiveSome(m_fd, buffer, sizeof buffer, got);
+            if (io == SocketIo::Closed || io == SocketIo::Failed) {
                 m_clientClosed = !m_hungUp;
-                const int old = m_fd.exchange(-1);
-                if (old >= 0)
-                    ::close(old);
+                CloseSocket(m_fd.exchange(NoSocket));
                 continue;
             }
             std::lock_guard lock(m_mutex);
-            m_received.append(buffer, static_cast<size_t>(got));
+            m_received.append(buffer, got);
         }
     }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Sockets.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -31,9 +33,9 @@ public:
 private:
     void Serve();
 
-    int m_listenFd = -1;
+    SocketHandle m_listenFd = NoSocket;
     uint16_t m_port = 0;
-    std::atomic<int> m_fd{-1};
+    std::atomic<SocketHandle> m_fd{NoSocket};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_clientClosed{false};
     std::atomic<bool> m_hungUp{false};

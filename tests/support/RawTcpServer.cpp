@@ -1,54 +1,36 @@
 #include "support/RawTcpServer.h"
 
-#include <arpa/inet.h>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-int ListenOnLoopback(uint16_t& port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-} // namespace
 
 bool RawTcpServer::Connection::Send(const std::string& bytes) const
 {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t sent = 0;
+        const SocketIo io = SendSome(fd, bytes.data() + done, bytes.size() - done, sent);
+        if (io == SocketIo::Failed)
             return false;
-        sent += static_cast<size_t>(n);
+        // A client that stops reading leaves the rest unsent after a while.
+        if (io == SocketIo::WouldBlock && WaitForSocketEvent(fd, SocketEvent::Writable, 10000) != SocketWaited::Ready)
+            return false;
+        done += sent;
     }
     return true;
 }
 
 RawTcpServer::RawTcpServer(Handler handler) : m_handler(std::move(handler))
 {
-    m_listenFd = ListenOnLoopback(m_port);
-    ::listen(m_listenFd, 16);
+    PrepareSockets();
+    m_listenFd = ListenOnLoopback(m_port, 16);
     m_thread = std::thread([this] { Serve(); });
 }
 
 RawTcpServer::~RawTcpServer()
 {
     m_stop = true;
-    ::shutdown(m_listenFd, SHUT_RDWR);
+    ShutdownSocket(m_listenFd);
     m_thread.join();
-    ::close(m_listenFd);
+    CloseSocket(m_listenFd);
 }
 
 std::string RawTcpServer::Url(const std::string& target) const
@@ -109,11 +91,10 @@ RawTcpServer::Handler RawTcpServer::StreamWithoutEnd(std::string head, std::stri
 void RawTcpServer::Serve()
 {
     while (!m_stop) {
-        pollfd p{m_listenFd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
+        if (WaitForSocketEvent(m_listenFd, SocketEvent::Readable, 100) != SocketWaited::Ready)
             continue;
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        const SocketHandle fd = AcceptConnection(m_listenFd);
+        if (fd == NoSocket)
             continue;
         std::string received;
         size_t index;
@@ -125,52 +106,52 @@ void RawTcpServer::Serve()
         char buffer[4096];
         bool done = m_handler(received, Connection{fd});
         while (!done && !m_stop) {
-            pollfd c{fd, POLLIN, 0};
-            if (::poll(&c, 1, 100) <= 0)
+            if (WaitForSocketEvent(fd, SocketEvent::Readable, 100) != SocketWaited::Ready)
                 continue;
-            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-            if (n <= 0)
+            size_t n = 0;
+            const SocketIo io = ReceiveSome(fd, buffer, sizeof(buffer), n);
+            if (io == SocketIo::Closed || io == SocketIo::Failed)
                 break;
-            received.append(buffer, static_cast<size_t>(n));
+            received.append(buffer, n);
             {
                 std::lock_guard lock(m_mutex);
                 m_requests[index] = received;
             }
             done = m_handler(received, Connection{fd});
         }
-        ::close(fd);
+        CloseSocket(fd);
     }
 }
 
 uint16_t UnusedLoopbackPort()
 {
+    PrepareSockets();
     uint16_t port = 0;
-    const int fd = ListenOnLoopback(port);
-    ::close(fd);
+    CloseSocket(ListenOnLoopback(port, 1));
     return port;
 }
 
 UnansweredPort::UnansweredPort()
 {
-    m_listenFd = ListenOnLoopback(m_port);
-    ::listen(m_listenFd, 0);
+    PrepareSockets();
+    m_listenFd = ListenOnLoopback(m_port, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(m_port);
     // One connection fills a backlog of 0; once it is in, the kernel ignores every further SYN.
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    pollfd connected{fd, POLLOUT, 0};
-    ::poll(&connected, 1, 5000);
+    int error = 0;
+    const SocketHandle fd = OpenStreamSocket(AF_INET, 0, error);
+    StartConnect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr, error);
+    WaitForSocketEvent(fd, SocketEvent::Writable, 5000);
     m_fillers.push_back(fd);
 }
 
 UnansweredPort::~UnansweredPort()
 {
-    for (const int fd : m_fillers)
-        ::close(fd);
-    ::close(m_listenFd);
+    for (const SocketHandle fd : m_fillers)
+        CloseSocket(fd);
+    CloseSocket(m_listenFd);
 }
 
 std::string UnansweredPort::Url(const std::string& target) const

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Sockets.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -15,7 +17,7 @@ class RawTcpServer
 public:
     struct Connection
     {
-        int fd;
+        SocketHandle fd;
         bool Send(const std::string& bytes) const;
     };
     // Called with everything received so far; returns true once the request is complete and
@@ -46,7 +48,7 @@ private:
     void Serve();
 
     Handler m_handler;
-    int m_listenFd = -1;
+    SocketHandle m_listenFd = NoSocket;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
@@ -70,7 +72,7 @@ public:
     std::string Url(const std::string& target = "/") const;
 
 private:
-    int m_listenFd = -1;
+    SocketHandle m_listenFd = NoSocket;
     uint16_t m_port = 0;
-    std::vector<int> m_fillers;
+    std::vector<SocketHandle> m_fillers;
 };

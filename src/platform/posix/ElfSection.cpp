@@ -1,4 +1,4 @@
-#include "platform/ElfSection.h"
+#include "platform/posix/ElfSection.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,0 +1,95 @@
+#include "platform/Files.h"
+
+#include "platform/win/WindowsText.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <io.h>
+#include <random>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+bool EnsurePrivateFolder(const std::string& path)
+{
+    // Folders under the user's profile are private to the user by their inherited access list;
+    // what is left to refuse is a link planted in their place.
+    if (path.empty())
+        return false;
+    const std::wstring wide = WideFromUtf8(path);
+    if (!::CreateDirectoryW(wide.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+bool MakeOwnerOnlyFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(WideFromUtf8(folder)), ec);
+    return !ec;
+}
+
+bool FlushToDisk(int descriptor)
+{
+    return descriptor < 0 || ::_commit(descriptor) == 0;
+}
+
+bool FlushToDisk(std::FILE* file)
+{
+    return std::fflush(file) == 0 && ::_commit(::_fileno(file)) == 0;
+}
+
+bool FlushFolderToDisk(const std::string&)
+{
+    return true; // NTFS makes the rename itself durable
+}
+
+std::FILE* CreateUniqueFile(std::string& pathTemplate)
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    if (pathTemplate.size() < 6 || pathTemplate.compare(pathTemplate.size() - 6, 6, "XXXXXX") != 0)
+        return nullptr;
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = pathTemplate;
+        for (size_t i = candidate.size() - 6; i < candidate.size(); ++i)
+            candidate[i] = Letters[random() % (sizeof Letters - 1)];
+        int fd = -1;
+        const errno_t error = ::_wsopen_s(&fd, WideFromUtf8(candidate).c_str(),
+                                          _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                                          _S_IREAD | _S_IWRITE);
+        if (error == EEXIST)
+            continue;
+        if (error != 0)
+            return nullptr;
+        std::FILE* file = ::_fdopen(fd, "wb");
+        if (file == nullptr) {
+            ::_close(fd);
+            ::_wunlink(WideFromUtf8(candidate).c_str());
+            return nullptr;
+        }
+        pathTemplate = candidate;
+        return file;
+    }
+    return nullptr;
+}
+
+bool OwnedBySystem(const std::string&)
+{
+    return false; // no package manager installs the client on Windows
+}
+
+bool CanCreateFilesIn(const std::string& folder)
+{
+    // Access lists decide, so the only sure answer is to try.
+    std::string probe = folder + "\\daubmate-write-XXXXXX";
+    std::FILE* file = CreateUniqueFile(probe);
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    ::_wunlink(WideFromUtf8(probe).c_str());
+    return true;
+}
