@@ -11,8 +11,11 @@ set(CMAKE_RC_COMPILER ${DAUBMATE_MINGW_TRIPLE}-windres)
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 
-# The dependency prefixes, unless the caller (the dependency script itself) sets them.
-if(NOT DEFINED DAUBMATE_WINDEPS_PREFIXES)
+# The dependency prefixes, unless the caller sets them (the dependency script does, through the
+# environment, which the compiler checks' inner projects see too).
+if(DEFINED ENV{DAUBMATE_WINDEPS_PREFIXES})
+    set(DAUBMATE_WINDEPS_PREFIXES "$ENV{DAUBMATE_WINDEPS_PREFIXES}")
+elseif(NOT DEFINED DAUBMATE_WINDEPS_PREFIXES)
     execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-deps.sh --prefixes
                     OUTPUT_VARIABLE DAUBMATE_WINDEPS_PREFIXES OUTPUT_STRIP_TRAILING_WHITESPACE
                     RESULT_VARIABLE prefixes_result)

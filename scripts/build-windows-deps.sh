@@ -66,10 +66,10 @@ build_libmspack() {
 cmake_build() {
     local prefix=$1
     shift
-    cmake -S . -B _build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-i686-w64-mingw32.cmake" \
-        -DDAUBMATE_WINDEPS_PREFIXES="" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    DAUBMATE_WINDEPS_PREFIXES="" cmake -S . -B _build -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-i686-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
-    cmake --build _build -j"$jobs" >/dev/null
+    DAUBMATE_WINDEPS_PREFIXES="" cmake --build _build -j"$jobs" >/dev/null
     cmake --install _build >/dev/null
 }
 
@@ -92,8 +92,11 @@ toolchain_version=$($triple-g++-posix -dumpfullversion 2>/dev/null || echo none)
 
 prefix_of() {
     local lib=$1 recipe
-    recipe=$(declare -f "build_$lib"; [[ $lib == pugixml || $lib == googletest || $lib == qt6-base ]] && declare -f cmake_build)
-    recipe+=$(cat "$here/cmake/toolchain-i686-w64-mingw32.cmake")
+    recipe=$(declare -f "build_$lib")
+    # The CMake-built libraries depend on the toolchain file too.
+    if [[ $lib == pugixml || $lib == googletest || $lib == qt6-base ]]; then
+        recipe+=$(declare -f cmake_build; cat "$here/cmake/toolchain-i686-w64-mingw32.cmake")
+    fi
     echo "$cache/$lib-${version[$lib]}-$triple-gcc$toolchain_version-$(sha256sum <<<"$recipe" | cut -c1-10)"
 }
 

@@ -1,6 +1,5 @@
 #include "app/SettingsStore.h"
 
-#include "app/LibsecretStore.h"
 #include "service/Text.h"
 
 #include <QDateTime>
@@ -94,7 +93,7 @@ SettingsStore::SettingsStore(std::string filePath, std::shared_ptr<SecretStore> 
 
 SettingsStore SettingsStore::ForCurrentUser()
 {
-    return SettingsStore(DefaultFilePath(), std::make_shared<LibsecretStore>());
+    return SettingsStore(DefaultFilePath(), DesktopSecretStore());
 }
 
 std::string SettingsStore::DefaultFilePath()

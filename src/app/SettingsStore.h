@@ -1,5 +1,5 @@
 #pragma once
-#include "app/SecretStore.h"
+#include "platform/SecretStore.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/SettingsStore.h"
 
-#include "app/LibsecretStore.h"
+#include "platform/posix/LibsecretStore.h"
 #include "support/TempDir.h"
 
 #include <QDateTime>

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Where secret settings go when the desktop offers a keyring. Values are Windows-1252 texts.
@@ -31,3 +32,7 @@ public:
     // True when nothing stays stored under name.
     virtual bool Remove(const std::string& name) = 0;
 };
+
+// The desktop's own store of secrets: the Secret Service (libsecret) on Linux desktops, the
+// Credential Manager on Windows.
+std::shared_ptr<SecretStore> DesktopSecretStore();

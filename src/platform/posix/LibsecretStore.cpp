@@ -1,4 +1,4 @@
-#include "app/LibsecretStore.h"
+#include "platform/posix/LibsecretStore.h"
 
 #include <libsecret/secret.h>
 // Qt after GLib: Qt's "signals" macro would otherwise break the GIO headers.
@@ -166,4 +166,9 @@ bool LibsecretStore::Remove(const std::string& name)
     const bool removed = error == nullptr;
     g_clear_error(&error);
     return removed;
+}
+
+std::shared_ptr<SecretStore> DesktopSecretStore()
+{
+    return std::make_shared<LibsecretStore>();
 }
