@@ -1,20 +1,13 @@
 #include "app/SettingsStore.h"
 
+#include "app/IniSettingsFile.h"
 #include "service/Text.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include "platform/Files.h"
 
 namespace {
-constexpr const char* Section = "[Daubmate]";
-
-// Beside a secret kept in the file: when it was written (seconds since 1970), to tell it from an
-// older copy left in the keyring.
+// Beside a secret kept in the plain store: when it was written (seconds since 1970), to tell it
+// from an older copy left in the secret store.
 std::string WrittenKey(const std::string& name)
 {
     return name + "Written";
@@ -30,76 +23,22 @@ int64_t ParseSeconds(const std::string& text)
     }
     return seconds;
 }
-
-// Bytes that would break a "name=value" line or be lost by editors (blanks at the ends, control
-// codes, bytes above 126) are written as %XX, and so is "%" itself.
-bool NeedsEscape(unsigned char c)
-{
-    return c <= ' ' || c >= 0x7F || c == '%';
-}
-
-std::string EscapeValue(const std::string& text)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (NeedsEscape(c)) {
-            out += '%';
-            out += Hex[c >> 4];
-            out += Hex[c & 0x0F];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
-std::string UnescapeValue(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-            HexDigitValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::map<std::string, std::string> ParseIni(const QByteArray& content)
-{
-    std::map<std::string, std::string> values;
-    for (const QByteArray& rawLine : content.split('\n')) {
-        const std::string line = Trim(std::string_view(rawLine.constData(), static_cast<size_t>(rawLine.size())));
-        if (line.empty() || line.front() == '[' || line.front() == ';' || line.front() == '#')
-            continue;
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        values[Trim(std::string_view(line).substr(0, equals))] =
-            UnescapeValue(std::string_view(line).substr(equals + 1));
-    }
-    return values;
-}
 } // namespace
 
 SettingsStore::SettingsStore(std::string filePath, std::shared_ptr<SecretStore> secrets)
-    : m_filePath(std::move(filePath)), m_secrets(std::move(secrets))
+    : SettingsStore(std::make_unique<IniSettingsFile>(std::move(filePath)), std::move(secrets))
+{}
+
+SettingsStore::SettingsStore(std::unique_ptr<SettingsBackend> values, std::shared_ptr<SecretStore> secrets)
+    : m_values(std::move(values)), m_secrets(std::move(secrets))
 {}
 
 SettingsStore SettingsStore::ForCurrentUser()
 {
-    return SettingsStore(DefaultFilePath(), DesktopSecretStore());
-}
-
-std::string SettingsStore::DefaultFilePath()
-{
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QFile::encodeName(config + "/Velmora/Daubmate.conf").toStdString();
+    std::unique_ptr<SettingsBackend> values = SystemSettingsBackend();
+    if (!values)
+        values = std::make_unique<IniSettingsFile>(IniSettingsFile::DefaultFilePath());
+    return SettingsStore(std::move(values), DesktopSecretStore());
 }
 
 bool SettingsStore::IsSecret(const std::string& name) const
@@ -114,27 +53,26 @@ std::string SettingsStore::ReadValue(const std::string& name) const
 
 std::optional<std::string> SettingsStore::ReadValueIfReadable(const std::string& name) const
 {
-    const auto values = ReadFile();
-    std::optional<std::string> inFile;
-    int64_t fileWritten = 0;
-    if (values) {
-        if (const auto found = values->find(name); found != values->end())
-            inFile = found->second;
-        if (const auto found = values->find(WrittenKey(name)); found != values->end())
-            fileWritten = ParseSeconds(found->second);
-    }
+    const SettingsBackend::Found plain = m_values->Read(name);
     if (!IsSecret(name))
-        return values ? inFile.value_or(std::string()) : std::optional<std::string>();
+        return plain.readable ? plain.value.value_or(std::string()) : std::optional<std::string>();
 
+    const SettingsBackend::Found written = m_values->Read(WrittenKey(name));
+    const int64_t plainWritten = written.value ? ParseSeconds(*written.value) : 0;
     using State = SecretStore::Found::State;
     const SecretStore::Found secret = m_secrets->Lookup(name);
-    // A copy in the file was written while the keyring could not take it, so it is the newer
-    // one, unless the keyring says otherwise (a file without a time predates the keyring).
-    if (inFile && !(secret.state == State::Value && fileWritten != 0 && secret.written > fileWritten))
-        return inFile;
+    // A plain copy was written while the secret store could not take it, so it is the newer
+    // one, unless the secret store says otherwise (a copy without a time predates it).
+    if (plain.value && !(secret.state == State::Value && plainWritten != 0 && secret.written > plainWritten)) {
+        // Kept in the clear by an older copy or while the secret store was away: it moves to the
+        // secret store now, where it can.
+        if (secret.state != State::Unreadable && m_secrets->Store(name, *plain.value))
+            m_values->Write({{name, std::nullopt}, {WrittenKey(name), std::nullopt}});
+        return plain.value;
+    }
     if (secret.state == State::Value)
         return secret.value;
-    if (secret.state == State::Unreadable || !values)
+    if (secret.state == State::Unreadable || !plain.readable)
         return std::nullopt;
     return std::string();
 }
@@ -143,69 +81,20 @@ bool SettingsStore::WriteValue(const std::string& name, const std::string& text)
 {
     const bool secret = IsSecret(name);
     if (secret && m_secrets->Store(name, text)) {
-        // No copy of the secret stays behind in the file. Should that clean-up fail, the value
-        // is still stored and the old copy sits in the owner-only file, as without a keyring.
-        std::optional<std::map<std::string, std::string>> values = ReadFile();
-        if (values && (values->erase(name) + values->erase(WrittenKey(name))) != 0)
-            WriteFile(*values);
+        // No copy of the secret stays behind in the plain store. Should that clean-up fail, the
+        // value is still stored and the old copy stays where it was, as without a secret store.
+        if (m_values->Read(name).value || m_values->Read(WrittenKey(name)).value)
+            m_values->Write({{name, std::nullopt}, {WrittenKey(name), std::nullopt}});
         return true;
     }
-    std::optional<std::map<std::string, std::string>> values = ReadFile();
-    // A file that exists but cannot be read is not replaced: its other values would be lost.
-    if (!values)
-        return false;
-    (*values)[name] = text;
+    SettingsBackend::Changes changes = {{name, text}};
     if (name == SettingsValue::StoredLogin)
-        (*values)[WrittenKey(name)] = std::to_string(QDateTime::currentSecsSinceEpoch());
-    if (!WriteFile(*values))
+        changes.emplace_back(WrittenKey(name), std::to_string(QDateTime::currentSecsSinceEpoch()));
+    if (!m_values->Write(changes))
         return false;
-    // Only one stored copy: an older one in a keyring that refused this value goes, where it can.
+    // Only one stored copy: an older one in a secret store that refused this value goes, where it can.
     if (secret)
         m_secrets->Remove(name);
-    return true;
-}
-
-std::optional<std::map<std::string, std::string>> SettingsStore::ReadFile() const
-{
-    QFile file(QFile::decodeName(m_filePath.c_str()));
-    if (!file.exists())
-        return std::map<std::string, std::string>();
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return ParseIni(content);
-}
-
-bool SettingsStore::WriteFile(const std::map<std::string, std::string>& values) const
-{
-    const QString path = QFile::decodeName(m_filePath.c_str());
-    const QString folder = QFileInfo(path).absolutePath();
-    // The settings folder is private to the user.
-    if (!MakeOwnerOnlyFolder(folder.toStdString()))
-        return false;
-    std::string content = std::string(Section) + "\n";
-    for (const auto& [name, value] : values)
-        content += name + "=" + EscapeValue(value) + "\n";
-
-    // The new content goes to a temporary file beside the old one and replaces it only once it
-    // is completely on disk. QSaveFile alone is not enough: it commits even when its final
-    // flush failed, so every step is checked here.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const bool written =
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(content.data(), static_cast<qint64>(content.size())) == static_cast<qint64>(content.size()) &&
-        file.flush() && FlushToDisk(file.handle());
-    if (!written) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return false;
-    FlushFolderToDisk(folder.toStdString());
     return true;
 }
 

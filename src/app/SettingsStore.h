@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/SecretStore.h"
+#include "platform/SettingsBackend.h"
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,41 +23,40 @@ inline constexpr const char* IdleTimeout = "IdleTimeout";
 inline constexpr const char* CaFile = "CAFile";
 } // namespace SettingsValue
 
-// The per-user settings: a handful of text values (Windows-1252 bytes) kept between runs. Each
-// access reads or rewrites the file on the spot; nothing is cached. The file is INI text, owner
-// only (0600 in a 0700 folder), replaced atomically on every write so that a failed write leaves
-// the previous file whole. The stored log-in holds a password: it goes to the desktop keyring
-// when one takes it, and then no copy stays in the file; when the keyring cannot take it, the
-// file does (with the time of writing) and the keyring copy is removed where it can be. Should
-// both hold one (the keyring was out of reach at the write), the newer one is read.
+// The per-user settings: a handful of text values (Windows-1252 bytes) kept between runs, in
+// the system's settings store where it has one (the registry on Windows), else in an owner-only
+// INI file (IniSettingsFile). Each access reads or writes the store on the spot; nothing is
+// cached. The stored log-in holds a password: it goes to the desktop's secret store when one takes
+// it, and then no copy stays in the plain store; when the secret store cannot take it, the plain
+// store does (with the time of writing) and the secret store's copy is removed where it can be.
+// Should both hold one (the secret store was out of reach at the write), the newer one is read;
+// a plain copy that is read moves to the secret store when it can take it.
 class SettingsStore
 {
 public:
-    // filePath: the INI file; secrets: the keyring, or nullptr to keep every value in the file.
+    // filePath: an INI file; secrets: the secret store, or nullptr to keep every value in the file.
     explicit SettingsStore(std::string filePath, std::shared_ptr<SecretStore> secrets = nullptr);
+    SettingsStore(std::unique_ptr<SettingsBackend> values, std::shared_ptr<SecretStore> secrets);
 
-    // $XDG_CONFIG_HOME/Velmora/Daubmate.conf (~/.config when the variable is not set), with the
-    // Secret Service as keyring.
+    // The system's store, or $XDG_CONFIG_HOME/Velmora/Daubmate.conf (~/.config when the variable
+    // is not set), with the desktop's secret store.
     static SettingsStore ForCurrentUser();
-    static std::string DefaultFilePath();
 
-    const std::string& FilePath() const { return m_filePath; }
+    // Where the plain values are, for messages.
+    std::string Location() const { return m_values->Location(); }
 
     // The value's text; empty when it does not exist or cannot be read.
     std::string ReadValue(const std::string& name) const;
-    // The same, but nullopt when the value may exist and cannot be read now (the file cannot be
-    // read, or the keyring holding it stays locked).
+    // The same, but nullopt when the value may exist and cannot be read now (the store cannot be
+    // read, or the secret store holding it stays locked).
     std::optional<std::string> ReadValueIfReadable(const std::string& name) const;
     // Creates or replaces the value; false when it could not be stored (the old value is kept).
     bool WriteValue(const std::string& name, const std::string& text);
 
 private:
     bool IsSecret(const std::string& name) const;
-    // nullopt when the file exists but cannot be read; an absent file is empty.
-    std::optional<std::map<std::string, std::string>> ReadFile() const;
-    bool WriteFile(const std::map<std::string, std::string>& values) const;
 
-    std::string m_filePath;
+    std::unique_ptr<SettingsBackend> m_values;
     std::shared_ptr<SecretStore> m_secrets;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/PrivateFolder.h"
 #include "platform/BlockingWait.h"
+#include "platform/InstanceLock.h"
 #include "platform/Processes.h"
 
 #include <QDir>
@@ -62,22 +63,22 @@ bool SingleInstance::CheckSingleInstance()
         m_folder = QString::fromStdString(FirstPrivateFolder(m_folders));
         if (m_folder.isEmpty())
             return false; // nowhere safe to meet: behave as the only instance
-        const QString base = m_folder + QLatin1Char('/') + m_key;
-        const QString socketPath = base + QLatin1String(".socket");
-        auto lock = std::make_unique<QLockFile>(base + QLatin1String(".lock"));
-        lock->setStaleLockTime(0); // stale only when its owner process is gone
-        if (lock->tryLock(0)) {
+        auto lock = std::make_unique<InstanceLock>(m_folder.toStdString(), m_key.toStdString());
+        const QString channel = QString::fromStdString(lock->ChannelName());
+        const std::optional<bool> first = lock->TryAcquire();
+        if (!first)
+            return false; // cannot tell: behave as the only instance
+        if (*first) {
             m_lock = std::move(lock);
-            QLocalServer::removeServer(socketPath); // a socket left by a crashed run
+            QLocalServer::removeServer(channel); // a socket left by a crashed run
             m_server.setSocketOptions(QLocalServer::UserAccessOption);
-            m_server.listen(socketPath);
+            m_server.listen(channel);
             return false;
         }
-        if (lock->error() != QLockFile::LockFailedError)
-            return false; // cannot tell: behave as the only instance
 
+        InstanceLock::AllowOthersToComeForward();
         QLocalSocket socket;
-        socket.connectToServer(socketPath);
+        socket.connectToServer(channel);
         if (socket.waitForConnected(2000)) {
             socket.write(ActivateRequest);
             socket.waitForBytesWritten(2000);

@@ -1,15 +1,16 @@
 #pragma once
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <string>
 #include <vector>
 
-// One running client per user: the first instance holds a lock file and listens on a local
-// socket, both in a folder private to the user; a later one finds the lock taken, asks the first
-// to come forward and stands down.
+class InstanceLock;
+
+// One running client per user: the first instance holds the instance mark (InstanceLock) and
+// listens on a local channel, in a folder private to the user where the system needs one; a later
+// one finds the mark taken, asks the first to come forward and stands down.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,6 @@ private:
     QString m_key;
     std::vector<std::string> m_folders;
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
     QLocalServer m_server;
 };

@@ -1,50 +1,12 @@
 #include "app/TmShortcut.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ShortcutFile.h"
 
 #include <QDir>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <filesystem>
 
 namespace {
-// Exec values quote an argument in double quotes and escape ", `, $ and \ inside it; the
-// desktop entry format then escapes each backslash once more.
-std::string QuoteExecArgument(const std::string& arg)
-{
-    std::string quoted = "\"";
-    for (char c : arg) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
-    std::string escaped;
-    for (char c : quoted) {
-        if (c == '\\')
-            escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
-// Values of other keys: no line breaks may leak into the file.
-std::string EntryValue(const std::string& value)
-{
-    std::string out;
-    for (char c : value) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string ParentFolder(const std::string& path)
 {
     return std::filesystem::path(path).parent_path().string();
@@ -53,11 +15,8 @@ std::string ParentFolder(const std::string& path)
 
 ShortcutFolders ShortcutFolders::ForCurrentUser()
 {
-    auto location = [](QStandardPaths::StandardLocation l) {
-        return QStandardPaths::writableLocation(l).toStdString();
-    };
-    return {location(QStandardPaths::DesktopLocation), location(QStandardPaths::ApplicationsLocation),
-            location(QStandardPaths::GenericConfigLocation) + "/autostart"};
+    const UserShortcutFolders folders = CurrentUserShortcutFolders();
+    return {folders.desktop, folders.startMenu, folders.startup};
 }
 
 TmShortcut::TmShortcut(Dialogs& dialogs, ShortcutFolders folders) : m_dialogs(dialogs), m_folders(std::move(folders)) {}
@@ -73,7 +32,7 @@ void TmShortcut::SetDestination(TShortcutDest destination)
 
 std::string TmShortcut::PathIn(const std::string& folder) const
 {
-    return folder + "/" + ShortcutCaption + ".desktop";
+    return folder + "/" + ShortcutCaption + ShortcutExtension();
 }
 
 std::string TmShortcut::ShortcutPath() const
@@ -90,19 +49,9 @@ std::string TmShortcut::ShortcutPath() const
     }
 }
 
-std::string TmShortcut::DesktopEntryText() const
+ShortcutTarget TmShortcut::Target() const
 {
-    // Built by appending: "literal" + a temporary string makes GCC 12 at -O3 warn of an
-    // overlapping copy.
-    std::string exec = QuoteExecArgument(FullExePath);
-    if (!ExeParameters.empty())
-        exec.append(" ").append(EntryValue(ExeParameters));
-    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
-    text.append("Name=").append(EntryValue(ShortcutCaption)).append("\n");
-    text.append("Exec=").append(exec).append("\n");
-    text.append("Path=").append(EntryValue(ParentFolder(FullExePath))).append("\n");
-    text.append("Icon=daubmate\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
-    return text;
+    return {FullExePath, ExeParameters, ParentFolder(FullExePath), ShortcutCaption};
 }
 
 bool TmShortcut::WriteEntry(const std::string& folder, bool createFolder)
@@ -115,14 +64,7 @@ bool TmShortcut::WriteEntry(const std::string& folder, bool createFolder)
         m_lastError = "Cannot create the folder " + folder + ".";
         return false;
     }
-    QSaveFile file(QString::fromStdString(PathIn(folder)));
-    const std::string text = DesktopEntryText();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
-        !file.commit()) {
-        m_lastError = "Cannot write the shortcut " + PathIn(folder) + ": " + file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return WriteShortcutFile(PathIn(folder), Target(), m_lastError);
 }
 
 bool TmShortcut::CreateShortcut()

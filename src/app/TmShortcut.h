@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/ShortcutFile.h"
+
 #include <string>
 
 class Dialogs;
@@ -12,17 +14,18 @@ enum class TShortcutDest
     sdAll
 };
 
-// The user's folders that the destinations stand for.
+// The user's folders that the destinations stand for (see CurrentUserShortcutFolders).
 struct ShortcutFolders
 {
-    std::string desktop;   // $XDG_DESKTOP_DIR
-    std::string startMenu; // $XDG_DATA_HOME/applications
-    std::string startup;   // $XDG_CONFIG_HOME/autostart
+    std::string desktop;
+    std::string startMenu;
+    std::string startup;
 
     static ShortcutFolders ForCurrentUser();
 };
 
-// A desktop entry ("<caption>.desktop") that starts an executable, made for one check or change.
+// A shortcut in the desktop's form (ShortcutFile.h) that starts an executable, made for one check
+// or change.
 class TmShortcut
 {
 public:
@@ -37,19 +40,19 @@ public:
     // sdFolder and sdAll need ShortcutFolder; without it the user is warned and sdDeskTop is used.
     void SetDestination(TShortcutDest destination);
 
-    // Writes the entry into every folder of the destination; false (with the reason in
+    // Writes the shortcut into every folder of the destination; false (with the reason in
     // LastError) when one could not be written.
     bool CreateShortcut();
-    // Removes the entry; a missing file is no error.
+    // Removes the shortcut; a missing file is no error.
     bool DeleteShortcut();
     bool ShortcutExists() const;
 
-    // Where the entry of the destination lives (sdAll: the sdFolder path).
+    // Where the shortcut of the destination lives (sdAll: the sdFolder path).
     std::string ShortcutPath() const;
     const std::string& LastError() const { return m_lastError; }
 
-    // The entry's text: quoted so that any path reaches the program as one argument.
-    std::string DesktopEntryText() const;
+    // What the shortcut starts: FullExePath with ExeParameters, in its own folder.
+    ShortcutTarget Target() const;
 
 private:
     std::string PathIn(const std::string& folder) const;

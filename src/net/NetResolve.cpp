@@ -80,7 +80,7 @@ std::shared_ptr<addrinfo> ResolveHost(const std::string& host, uint16_t port, Ne
     }
     if (lookup->status != 0) {
         failure = NetFailure::Refused;
-        error = "Host not found: " + std::string(::gai_strerror(lookup->status));
+        error = "Host not found: " + NameLookupErrorText(lookup->status);
         return {};
     }
     return Take(lookup->list);

@@ -11,8 +11,7 @@
 
 namespace {
 // A connected non-blocking socket to one of the addresses, or NoSocket with failure and error set.
-SocketHandle ConnectWithin(const addrinfo* list, NetClock::time_point deadline, NetFailure& failure,
-                           std::string& error)
+SocketHandle ConnectWithin(const addrinfo* list, NetClock::time_point deadline, NetFailure& failure, std::string& error)
 {
     int lastError = SocketRefusedError();
     for (const addrinfo* at = list; at != nullptr; at = at->ai_next) {

@@ -1,6 +1,7 @@
 #include "net/TlsClientContext.h"
 
 #include "net/TlsErrorText.h"
+#include "platform/SystemCertificates.h"
 
 #include <map>
 #include <mutex>
@@ -25,7 +26,7 @@ std::shared_ptr<SSL_CTX> TlsClientContext(const std::string& caFile, std::string
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
     // Writes are retried from a fresh position after a partial TLS record.
     SSL_CTX_set_mode(context.get(), SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    if (SSL_CTX_set_default_verify_paths(context.get()) != 1) {
+    if (!TrustSystemCertificates(context.get())) {
         error = "cannot read the system's certificate store: " + TlsErrorText();
         return {};
     }

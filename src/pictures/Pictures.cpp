@@ -1,8 +1,6 @@
 #include "pictures/Pictures.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
-#include <cmath>
 
 // Resources of a static library are only linked in when something references their
 // initialiser; this reference does that. Q_INIT_RESOURCE must be used outside any namespace.
@@ -22,12 +20,17 @@ QString IconBankName(int index)
     return QStringLiteral("iconbank_%1").arg(index, 2, 10, QLatin1Char('0'));
 }
 
-// Only our own names reach the resource system, so a name can never point elsewhere.
+} // namespace
+
 bool IsKnown(const QString& name)
 {
     return Names().contains(name);
 }
-} // namespace
+
+QString PrerenderedPath(const QString& name, qreal ratio)
+{
+    return QStringLiteral(":/pictures/%1@%2x.png").arg(name).arg(ratio);
+}
 
 void EnsureResources()
 {
@@ -48,46 +51,6 @@ QStringList Names()
     names << QStringLiteral("splash_header") << QStringLiteral("splash_side") << QStringLiteral("dialog_header")
           << QStringLiteral("dialog_side");
     return names;
-}
-
-QString ResourcePath(const QString& name)
-{
-    return QStringLiteral(":/pictures/") + name + QStringLiteral(".svg");
-}
-
-QSize DesignSize(const QString& name)
-{
-    EnsureResources();
-    if (!IsKnown(name))
-        return {};
-    QSvgRenderer renderer(ResourcePath(name));
-    if (!renderer.isValid())
-        return {};
-    return renderer.viewBox().size();
-}
-
-QImage PictureImage(const QString& name, QSize logicalSize, qreal devicePixelRatio)
-{
-    EnsureResources();
-    if (logicalSize.isEmpty() || !(devicePixelRatio > 0) || !IsKnown(name))
-        return {};
-    QSvgRenderer renderer(ResourcePath(name));
-    if (!renderer.isValid())
-        return {};
-    const QSize deviceSize(static_cast<int>(std::lround(logicalSize.width() * devicePixelRatio)),
-                           static_cast<int>(std::lround(logicalSize.height() * devicePixelRatio)));
-    if (deviceSize.isEmpty())
-        return {};
-    QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(deviceSize)));
-    }
-    image.setDevicePixelRatio(devicePixelRatio);
-    return image;
 }
 
 QPixmap Picture(const QString& name, QSize logicalSize, qreal devicePixelRatio)

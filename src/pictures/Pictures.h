@@ -7,8 +7,9 @@
 #include <QStringList>
 #include <vector>
 
-// The client's own pictures: hand-drawn SVG files compiled into the program as resources
-// ":/pictures/<name>.svg" and rendered sharp at any device pixel ratio.
+// The client's own pictures: hand-drawn SVG files, compiled into the program as resources and
+// rendered sharp at any device pixel ratio. Where the SVG renderer is not available (Windows),
+// the build renders them beforehand at the ratios of PrerenderedRatios and the nearest is scaled.
 //
 // Names and the logical sizes they are drawn for (width x height):
 //   daubmate                     256 x 256  application icon (large sizes)
@@ -37,8 +38,13 @@ QStringList Names();
 // The size a picture is drawn for (its view box); an invalid size for a name not in Names().
 QSize DesignSize(const QString& name);
 
-// ":/pictures/" + name + ".svg".
-QString ResourcePath(const QString& name);
+// Whether name is one of Names(): only our own names reach the resource system.
+bool IsKnown(const QString& name);
+
+// The device pixel ratios pictures are rendered at beforehand where they cannot be at run time,
+// and the resource name of each rendering: ":/pictures/<name>@<ratio>x.png".
+inline constexpr qreal PrerenderedRatios[] = {1.0, 1.25, 1.5, 2.0};
+QString PrerenderedPath(const QString& name, qreal ratio);
 
 // The picture stretched to logicalSize, rendered with logicalSize x devicePixelRatio device
 // pixels and tagged with that ratio. A null pixmap for a name not in Names(), an empty size or a

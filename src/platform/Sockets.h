@@ -33,6 +33,8 @@ std::string SocketErrorText(int error);
 int SocketTimedOutError();
 int SocketRefusedError();
 int SocketBrokenError(); // the connection broke while sending
+// The system's text for a getaddrinfo status.
+std::string NameLookupErrorText(int status);
 
 SocketHandle OpenStreamSocket(int family, int protocol, int& error);
 void CloseSocket(SocketHandle socket);

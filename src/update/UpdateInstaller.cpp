@@ -1,7 +1,7 @@
 #include "update/UpdateInstaller.h"
 
-#include "service/Text.h"
 #include "platform/Processes.h"
+#include "service/Text.h"
 #include "update/SzddFile.h"
 
 #include <QProcess>

@@ -1,5 +1,6 @@
 #include "app/SettingsStore.h"
 
+#include "app/IniSettingsFile.h"
 #include "platform/posix/LibsecretStore.h"
 #include "support/TempDir.h"
 
@@ -322,7 +323,7 @@ TEST(SettingsStore, DefaultLocationFollowsXdgConfigHome)
     TempDir dir;
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.Path()));
-    EXPECT_EQ(SettingsStore::DefaultFilePath(), dir.Path() + "/Velmora/Daubmate.conf");
+    EXPECT_EQ(IniSettingsFile::DefaultFilePath(), dir.Path() + "/Velmora/Daubmate.conf");
     if (old.isNull())
         qunsetenv("XDG_CONFIG_HOME");
     else

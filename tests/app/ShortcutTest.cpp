@@ -1,6 +1,7 @@
 #include "app/AboutText.h"
 #include "app/TmShortcut.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/posix/DesktopEntry.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -36,12 +37,18 @@ TEST(TmShortcut, EntryStartsTheProgramWhateverItsPathHolds)
     ASSERT_TRUE(shortcut.ShortcutExists());
 
     // The entry format escapes backslashes; Exec also quotes the program as one argument.
-    const std::string text = shortcut.DesktopEntryText();
+    const std::string text = DesktopEntryText(shortcut.Target());
     EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u);
     EXPECT_NE(text.find("\nPath=/opt/my \"bingo\" $HOME `x`\\\\dir\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Exec=\"/opt/my \\\\\"bingo\\\\\" \\\\$HOME \\\\`x\\\\`\\\\\\\\dir/daubmate\"\n"),
               std::string::npos)
         << text;
+    // Read back, every value is whole again.
+    const std::optional<ShortcutTarget> read = ReadShortcutFile(shortcut.ShortcutPath());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->program, shortcut.FullExePath);
+    EXPECT_EQ(read->workingFolder, "/opt/my \"bingo\" $HOME `x`\\dir");
+    EXPECT_EQ(read->caption, "Daubmate");
 
     EXPECT_TRUE(shortcut.DeleteShortcut());
     EXPECT_FALSE(shortcut.ShortcutExists());

@@ -57,8 +57,7 @@ void ScriptedIrcPeer::Hangup()
 void ScriptedIrcPeer::Serve()
 {
     while (!m_stop) {
-        if (WaitForSocketEvent(m_listenFd, SocketEvent::Readable, m_fd != NoSocket ? 0 : 25) ==
-            SocketWaited::Ready) {
+        if (WaitForSocketEvent(m_listenFd, SocketEvent::Readable, m_fd != NoSocket ? 0 : 25) == SocketWaited::Ready) {
             const SocketHandle client = AcceptConnection(m_listenFd);
             if (client != NoSocket) {
                 // A new connection replaces the previous one, as a reconnecting client expects.

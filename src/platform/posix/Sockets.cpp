@@ -46,6 +46,11 @@ int SocketBrokenError()
     return EPIPE;
 }
 
+std::string NameLookupErrorText(int status)
+{
+    return ::gai_strerror(status);
+}
+
 SocketHandle OpenStreamSocket(int family, int protocol, int& error)
 {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, protocol);

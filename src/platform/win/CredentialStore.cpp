@@ -1,9 +1,8 @@
+#include "platform/Codec1252.h"
 #include "platform/SecretStore.h"
 
-#include "platform/Codec1252.h"
-
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 namespace {
 // The Windows Credential Manager: secrets of the signed-in user, protected by the system for

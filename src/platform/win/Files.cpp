@@ -58,9 +58,9 @@ std::FILE* CreateUniqueFile(std::string& pathTemplate)
         for (size_t i = candidate.size() - 6; i < candidate.size(); ++i)
             candidate[i] = Letters[random() % (sizeof Letters - 1)];
         int fd = -1;
-        const errno_t error = ::_wsopen_s(&fd, WideFromUtf8(candidate).c_str(),
-                                          _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-                                          _S_IREAD | _S_IWRITE);
+        const errno_t error =
+            ::_wsopen_s(&fd, WideFromUtf8(candidate).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
+                        _SH_DENYNO, _S_IREAD | _S_IWRITE);
         if (error == EEXIST)
             continue;
         if (error != 0)

@@ -57,8 +57,8 @@ std::string DefaultRouteAdapter()
     DWORD index = 0;
     if (::GetBestInterface(0, &index) != NO_ERROR) // the route towards 0.0.0.0: the default one
         return {};
-    const auto list = AdapterList(GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
-                                  GAA_FLAG_SKIP_DNS_SERVER);
+    const auto list =
+        AdapterList(GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER);
     for (const IP_ADAPTER_ADDRESSES* a = First(list); a != nullptr; a = a->Next)
         if (a->IfIndex == index)
             return a->AdapterName;
@@ -89,7 +89,7 @@ std::optional<HardwareAddress> NetBiosAdapterAddress()
     command = NCB{};
     command.ncb_command = NCBASTAT;
     command.ncb_lana_num = lanas.lana[0];
-    std::memcpy(command.ncb_callname, "*               ", NCBNAMSZ);
+    command.ncb_callname[0] = '*'; // the rest stays zero
     command.ncb_buffer = reinterpret_cast<UCHAR*>(&answer);
     command.ncb_length = sizeof answer;
     if (::Netbios(&command) != NRC_GOODRET)

@@ -3,8 +3,9 @@
 #include "platform/win/WindowsText.h"
 
 #include <memory>
-#include <sddl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 long CurrentProcessId()
 {

@@ -39,10 +39,16 @@ int SocketBrokenError()
     return WSAECONNRESET;
 }
 
+std::string NameLookupErrorText(int status)
+{
+    return ::gai_strerrorA(status);
+}
+
 SocketHandle OpenStreamSocket(int family, int protocol, int& error)
 {
     PrepareSockets();
-    const SOCKET s = ::WSASocketW(family, SOCK_STREAM, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET s =
+        ::WSASocketW(family, SOCK_STREAM, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) {
         error = ::WSAGetLastError();
         return NoSocket;
@@ -121,9 +127,9 @@ SocketWaited WaitForSocketEvent(SocketHandle socket, SocketEvent event, int time
     FD_SET(socket, &wanted);
     FD_SET(socket, &failed);
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    const int ready = ::select(0, event == SocketEvent::Readable ? &wanted : nullptr,
-                               event == SocketEvent::Writable ? &wanted : nullptr, &failed,
-                               timeoutMs < 0 ? nullptr : &limit);
+    const int ready =
+        ::select(0, event == SocketEvent::Readable ? &wanted : nullptr,
+                 event == SocketEvent::Writable ? &wanted : nullptr, &failed, timeoutMs < 0 ? nullptr : &limit);
     if (ready > 0)
         return SocketWaited::Ready;
     if (ready == 0)

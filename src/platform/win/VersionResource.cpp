@@ -3,11 +3,11 @@
 #include "platform/win/WindowsText.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <windows.h>
 
 namespace {
-constexpr const wchar_t* Translation = L"040904E4";
 constexpr const char* TextKeys[] = {"CompanyName",     "FileDescription",  "InternalName",   "LegalCopyright",
                                     "LegalTrademarks", "OriginalFileName", "ProductVersion", "Comments"};
 } // namespace
@@ -33,15 +33,16 @@ std::optional<std::map<std::string, std::string>> ReadVersionResource(const std:
                       fixed->dwFileVersionMS & 0xFFFF, fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xFFFF);
         entries["FileVersion"] = text;
     }
-    // The texts are read in the one translation our resources carry: US English, Windows-1252.
-    if (::VerQueryValueW(data.get(), L"\\VarFileInfo\\Translation", &value, &length) && length >= 4) {
-        const auto* pairs = static_cast<const WORD*>(value);
-        for (UINT i = 0; i + 1 < length / 2; i += 2)
-            if (pairs[i] == 0x0409 && pairs[i + 1] == 0x04E4)
-                entries["Translation"] = "040904E4";
-    }
+    // The texts are read in the first translation the resource names: language, then code page,
+    // as eight hexadecimal digits ("040904E4").
+    if (!::VerQueryValueW(data.get(), L"\\VarFileInfo\\Translation", &value, &length) || length < 4)
+        return entries;
+    const auto* pair = static_cast<const WORD*>(value);
+    wchar_t translation[9];
+    std::swprintf(translation, 9, L"%04X%04X", pair[0], pair[1]);
+    entries["Translation"] = Utf8FromWide(translation);
     for (const char* key : TextKeys) {
-        const std::wstring path = std::wstring(L"\\StringFileInfo\\") + Translation + L"\\" + WideFromUtf8(key);
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\") + translation + L"\\" + WideFromUtf8(key);
         if (::VerQueryValueW(data.get(), path.c_str(), &value, &length) && length > 0)
             entries[key] = Utf8FromWide(static_cast<const wchar_t*>(value));
     }

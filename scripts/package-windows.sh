@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the Windows installer daubmate-setup-VERSION.exe into build-win32/package/: the win32
+# build's programs with only the Qt and runtime DLLs and plugins they load, Authenticode-signed
+# with osslsigncode, as is the installer.
+#   scripts/package-windows.sh
+# Signing: DAUBMATE_CODESIGN_CERT and DAUBMATE_CODESIGN_KEY (PEM files) name the certificate and
+# its key; without them a test certificate is made (scripts/make-test-codesign.sh) in
+# build-win32/codesign, whose ca.pem verifies the signatures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build-windows-deps.sh
+[[ -f build-win32/build.ninja ]] || cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target daubmate daubmate-updater
+
+build=build-win32
+stage=$build/package/stage
+rm -rf "$stage"
+mkdir -p "$stage"
+version=$(sed -n 's/^project(Daubmate VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+qt=$(bash scripts/build-windows-deps.sh --prefixes | tr ';' '\n' | grep '/qt6-base-')
+triple=i686-w64-mingw32
+search=("$qt/bin" /usr/lib/gcc/$triple/*-posix /usr/$triple/lib)
+
+cp "$build/bin/daubmate.exe" "$build/bin/daubmate-updater.exe" "$stage/"
+cp "$build/src/pictures/rendered/daubmate.ico" "$stage/"
+# The plugins the client loads: the Windows platform, the native style and the picture formats
+# the service's logos come in.
+for plugin in platforms/qwindows styles/qwindowsvistastyle imageformats/qgif imageformats/qico imageformats/qjpeg; do
+    mkdir -p "$stage/$(dirname "$plugin")"
+    cp "$qt/plugins/$plugin.dll" "$stage/$plugin.dll"
+done
+
+# Every DLL those files import that is not part of Windows, found in the search folders, and the
+# DLLs those import in turn.
+imports() { $triple-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
+pending=("$stage"/*.exe "$stage"/*/*.dll)
+while [[ ${#pending[@]} -gt 0 ]]; do
+    file=${pending[0]}
+    pending=("${pending[@]:1}")
+    for dll in $(imports "$file"); do
+        [[ -e $stage/$dll ]] && continue
+        for dir in "${search[@]}"; do
+            if [[ -f $dir/$dll ]]; then
+                cp "$dir/$dll" "$stage/"
+                pending+=("$stage/$dll")
+                break
+            fi
+        done
+    done
+done
+
+# Signing.
+cert=${DAUBMATE_CODESIGN_CERT:-}
+key=${DAUBMATE_CODESIGN_KEY:-}
+if [[ -z $cert || -z $key ]]; then
+    bash scripts/make-test-codesign.sh "$build/codesign" >/dev/null
+    cert=$build/codesign/codesign.pem
+    key=$build/codesign/codesign-key.pem
+fi
+sign="$PWD/$build/package/sign.sh"
+cat >"$sign" <<SIGN
+#!/usr/bin/env bash
+# Signs the file named by \$1 in place.
+set -euo pipefail
+osslsigncode sign -certs "$PWD/$cert" -key "$PWD/$key" -n "Daubmate" -h sha256 -in "\$1" -out "\$1.signed" >/dev/null
+mv "\$1.signed" "\$1"
+SIGN
+chmod +x "$sign"
+for program in "$stage"/daubmate.exe "$stage"/daubmate-updater.exe; do
+    "$sign" "$program"
+done
+
+setup=$build/package/daubmate-setup-$version.exe
+makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/$stage" -DOUTFILE="$PWD/$setup" -DSIGN="$sign" \
+    packaging/windows/daubmate.nsi
+"$sign" "$setup"
+echo "$setup ($(du -h "$setup" | cut -f1))"
