@@ -35,8 +35,9 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// nginx in the foreground with the shipped lines in its http block: SERVICE and PORT filled in,
-// its logs in a folder of the test's own.
+// nginx in the foreground with the shipped lines in an http block like Debian's (which logs every
+// request in the combined format unless a server says otherwise): SERVICE and PORT filled in,
+// the logs in a folder of the test's own.
 class NginxFront
 {
 public:
@@ -52,6 +53,7 @@ public:
         std::ofstream(m_dir.File("nginx.conf"))
             << user << "worker_processes 1;\ndaemon off;\npid " << m_dir.File("nginx.pid") << ";\nerror_log "
             << m_dir.File("main-error.log") << ";\nevents { worker_connections 64; }\nhttp {\n"
+            << "    access_log " << m_dir.File("access.log") << ";\n"
             << "    client_body_temp_path " << m_dir.File("body") << ";\n    proxy_temp_path " << m_dir.File("proxy")
             << ";\n    fastcgi_temp_path " << m_dir.File("fastcgi") << ";\n    uwsgi_temp_path " << m_dir.File("uwsgi")
             << ";\n    scgi_temp_path " << m_dir.File("scgi") << ";\n"
