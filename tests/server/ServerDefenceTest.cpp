@@ -434,7 +434,10 @@ TEST(ServerDefence, OversizedRequestsAreRefusedAndCutOff)
 
 TEST(ServerDefence, ParallelGuessesAtOneAccountGetOnlyItsFreeTries)
 {
-    ServerProcess server(DaubmateServerProgram(), {"--login-free-failures-per-account", "3"});
+    // Real hashing cost, and room for every guess to wait for a slot: the longer a check takes,
+    // the more guesses find a free try left while it runs, unless the try is taken first.
+    ServerProcess server(DaubmateServerProgram(), {"--login-free-failures-per-account", "3", "--hash-cost",
+                                                   "interactive", "--hash-slots", "4", "--hash-wait-ms", "60000"});
     ASSERT_TRUE(server.Started()) << server.Error();
     // Forty guesses at once from forty addresses, all connected before the first is sent.
     std::vector<std::unique_ptr<Peer>> peers;
