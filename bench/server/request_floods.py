@@ -3,7 +3,7 @@
 
     request_floods.py headers HOST:PORT PID SECONDS CONNECTIONS
         each connection sends header lines as fast as the server takes them, then the blank line
-    request_floods.py writes HOST:PORT PID SECONDS
+    request_floods.py writes HOST:PORT PID SECONDS CONNECTIONS
         one address sends invitations and site clicks over kept-alive connections
 
 PID is the server's process id, for its resident memory (VmRSS) before and after.
@@ -12,6 +12,7 @@ import http.client
 import select
 import socket
 import sys
+import threading
 import time
 
 
@@ -76,27 +77,37 @@ def flood_headers(host, port, seconds, connections):
     return sent, answers
 
 
-def flood_writes(host, port, seconds):
-    """Returns answers by status, invitations then clicks."""
+def flood_writes(host, port, seconds, connections):
+    """Returns answers by status, invitations then clicks, over all connections."""
     counts = {"invitation": {}, "click": {}}
-    connection = http.client.HTTPConnection(host, port, timeout=10)
+    lock = threading.Lock()
     until = time.monotonic() + seconds
-    n = 0
-    while time.monotonic() < until:
-        n += 1
-        kind = "invitation" if n % 2 else "click"
-        target = (f"/sys/dmt_invite.jsp?email=friend{n}%40mail.example&uid=1&to=Friend{n}&from=Demo"
-                  if kind == "invitation" else f"/sys/dmt_track.jsp?site=101&pos={n % 8 + 1}")
-        try:
-            connection.request("GET", target)
-            answer = connection.getresponse()
-            answer.read()
-            status = answer.status
-        except (OSError, http.client.HTTPException):
-            connection.close()
-            connection = http.client.HTTPConnection(host, port, timeout=10)
-            status = "error"
-        counts[kind][status] = counts[kind].get(status, 0) + 1
+
+    def one_connection(first):
+        connection = http.client.HTTPConnection(host, port, timeout=10)
+        n = first
+        while time.monotonic() < until:
+            n += connections
+            kind = "invitation" if n % 2 else "click"
+            target = (f"/sys/dmt_invite.jsp?email=friend{n}%40mail.example&uid=1&to=Friend{n}&from=Demo"
+                      if kind == "invitation" else f"/sys/dmt_track.jsp?site=101&pos={n % 8 + 1}")
+            try:
+                connection.request("GET", target)
+                answer = connection.getresponse()
+                answer.read()
+                status = answer.status
+            except (OSError, http.client.HTTPException):
+                connection.close()
+                connection = http.client.HTTPConnection(host, port, timeout=10)
+                status = "error"
+            with lock:
+                counts[kind][status] = counts[kind].get(status, 0) + 1
+
+    threads = [threading.Thread(target=one_connection, args=(i,)) for i in range(connections)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
     return counts
 
 
@@ -111,9 +122,11 @@ def main():
         print(f"{connections} connection(s), {seconds:.0f} s: {sent / 1e6:.1f} MB of header lines sent;"
               f" answers {answers}")
     else:
-        counts = flood_writes(host, int(port), seconds)
+        connections = int(sys.argv[5])
+        counts = flood_writes(host, int(port), seconds, connections)
         after = resident_kib(pid)
-        print(f"one address, {seconds:.0f} s: invitations {counts['invitation']}, clicks {counts['click']}")
+        print(f"one address, {connections} connections, {seconds:.0f} s: answers to invitations"
+              f" {counts['invitation']}, to site clicks {counts['click']}")
     print(f"server resident memory: {before / 1024:.1f} MB before, {after / 1024:.1f} MB after")
 
 
