@@ -1,7 +1,7 @@
 #include "update/UpdateDownload.h"
 
-#include "service/HttpClient.h"
 #include "platform/Files.h"
+#include "service/HttpClient.h"
 #include "service/Text.h"
 
 #include <algorithm>
