@@ -89,9 +89,14 @@ TEST_F(ClusterTest, TheBalancerNamesTheClientItselfAndLogsNoPassword)
 {
     const size_t colon = m_cluster.Balancer().rfind(':');
     httplib::Client balancer(m_cluster.Balancer().substr(0, colon), std::stoi(m_cluster.Balancer().substr(colon + 1)));
-    const auto status = [&](const std::string& target, const std::string& claimedAddress) {
+    // The status, and the Retry-After of a refusal.
+    const auto ask = [&](const std::string& target, const std::string& claimedAddress) {
         const auto answer = balancer.Get(target.c_str(), {{"X-Forwarded-For", claimedAddress}});
-        return answer ? answer->status : 0;
+        return answer ? std::pair(answer->status, std::atoi(answer->get_header_value("Retry-After").c_str()))
+                      : std::pair(0, 0);
+    };
+    const auto status = [&](const std::string& target, const std::string& claimedAddress) {
+        return ask(target, claimedAddress).first;
     };
     ASSERT_EQ(status("/sys/dmt_login.jsp?un=demo&pw=demo123&v=1.0.0.1&mac=noMAC", "192.0.2.50"), 200);
     // The balancer logs a request once it is over, which may be a moment after the answer.
@@ -100,14 +105,18 @@ TEST_F(ClusterTest, TheBalancerNamesTheClientItselfAndLogsNoPassword)
     })) << m_cluster.Log("haproxy");
     EXPECT_EQ(m_cluster.Log("haproxy").find("demo123"), std::string::npos) << m_cluster.Log("haproxy");
 
-    // Guesses at ten accounts, each from another address it claims: all come from this one, which
-    // has ten free failures and must then wait, whatever the next one claims.
-    for (int i = 0; i < 10; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(status("/sys/dmt_login.jsp?un=nobody" + std::to_string(i) + "&pw=guess&v=1.0.0.1&mac=noMAC",
-                         "192.0.2." + std::to_string(i + 1)),
-                  200);
+    // Guesses at many accounts, each from another address it claims: all come from this one,
+    // which has ten free failures, then waits that double. Once the wait is long enough not to be
+    // over by the next request, whatever that claims, it is refused.
+    int refusedFor = 0;
+    for (int i = 0; i < 30 && refusedFor < 8; ++i) {
+        const auto [code, wait] =
+            ask("/sys/dmt_login.jsp?un=nobody" + std::to_string(i) + "&pw=guess&v=1.0.0.1&mac=noMAC",
+                "192.0.2." + std::to_string(i + 1));
+        ASSERT_TRUE(code == 200 || code == 429) << code;
+        refusedFor = code == 429 ? wait : 0;
     }
+    ASSERT_GE(refusedFor, 8) << "guesses from claimed addresses were never refused";
     EXPECT_EQ(status("/sys/dmt_login.jsp?un=bingofan&pw=daub2026&v=1.0.0.1&mac=noMAC", "192.0.2.99"), 429);
 }
 

@@ -113,7 +113,12 @@ TEST(NginxFront, LogsTheServicesPagesWithoutTheirPasswords)
     server.reset();
     EXPECT_EQ(get("/sys/dmt_login.jsp?un=demo&pw=second-secret&v=1.0.0.1&mac=noMAC").substr(0, 4), "502 ");
 
-    const std::string logs = front.Logs();
+    // nginx writes a request's line once the request is over, which may be a moment after the answer.
+    std::string logs = front.Logs();
+    for (int tries = 0; tries < 100 && logs.find("\" 502 ") == std::string::npos; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        logs = front.Logs();
+    }
     EXPECT_NE(logs.find("\"GET /sys/dmt_login.jsp HTTP/1.1\" 200"), std::string::npos) << logs;
     EXPECT_NE(logs.find("\"GET /sys/dmt_login.jsp HTTP/1.1\" 502"), std::string::npos) << logs;
     for (const char* secret : {"demo123", "first-secret", "second-secret", "pw=", "p2="}) {

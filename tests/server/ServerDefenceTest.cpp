@@ -487,6 +487,12 @@ TEST(ServerDefence, AccessLogNamesTheClientAFrontSawAndEscapesControlBytes)
 
 TEST(ServerDefence, PagesThatRecordARowPerRequestAreCappedAcrossInstances)
 {
+    // The caps count per clock hour: a test that began in an hour's last moments waits for the
+    // next one rather than see its counts start again midway.
+    const auto now = std::chrono::system_clock::now();
+    const auto hour = std::chrono::floor<std::chrono::hours>(now);
+    if (now - hour > 59min)
+        std::this_thread::sleep_until(hour + 60min + 1s);
     // Two instances on one database: the counts live there, so the caps hold across both.
     TempDir dir;
     const std::vector<std::string> caps = {"--invitations-per-address",
