@@ -19,6 +19,8 @@ packages=(
     inspircd
     # the cluster: shared database and load balancer (tests and scripts start their own)
     postgresql haproxy
+    # the documented front of the service on an open network (its tests start their own)
+    nginx-light
     # the application icon's PNG sizes, the Debian packages and their checks
     librsvg2-bin dpkg-dev lintian desktop-file-utils appstream iproute2
     # the client under a Wayland compositor (scripts/wayland-popup.sh)
@@ -49,8 +51,8 @@ if [[ ! -e $policy ]]; then
 fi
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-for service in ngircd inspircd haproxy postgresql; do
-    if [[ " ${missing[*]} " == *" $service "* ]]; then
+for service in ngircd inspircd haproxy postgresql nginx; do
+    if [[ " ${missing[*]} " == *" $service"[\ -]* ]]; then
         if [[ -d /run/systemd/system ]]; then
             "${sudo[@]}" systemctl disable --now "$service.service" >/dev/null 2>&1 || true
         else

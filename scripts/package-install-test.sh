@@ -59,7 +59,7 @@ options=$(unset DAUBMATE_SERVER_OPTS; . "$root/etc/default/daubmate-server"; ech
 # What systemd and the package's postinst provide: the state folder, the chat token key among
 # the credentials (%d), the options; installed paths lead into ROOT.
 mkdir -p "$work/state" "$work/credentials"
-od -An -N32 -tx1 /dev/urandom | tr -d ' \n' >"$work/credentials/chat-token-key"
+(umask 077 && od -An -N32 -tx1 /dev/urandom | tr -d ' \n' >"$work/credentials/chat-token-key")
 command=${exec_start//%d/$work/credentials}
 command=${command//\/var\/lib\/daubmate/$work/state}
 command=${command//\$DAUBMATE_SERVER_OPTS/${options//\/usr\//$root/usr/}}

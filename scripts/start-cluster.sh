@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The service scaled out on one machine: PostgreSQL, two service instances behind HAProxy, and
 # two linked ngircd chat servers, all on loopback, with the demo data.
-#   scripts/start-cluster.sh [--port N] [--dir DIR] [--build DIR]
+#   scripts/start-cluster.sh [--port N] [--dir DIR] [--build DIR] [-- SERVICE_OPTIONS...]
 #     --port   the balancer's port, where clients go (default 8080, the client's service address)
 #     --dir    state kept between runs: the database cluster, secrets, logs (default var/cluster)
 #     --build  the build folder with bin/daubmate-server (default build)
+#     after --, options given to every service instance (daubmate-server --help)
 # Prints one line per part as it comes up ("database URL", "chat NAME PORT", "instance N
 # HOST:PORT PID", "balancer HOST:PORT"), then "ready" once everything answers; Ctrl-C or SIGTERM
 # stops everything it started. A user is handed chat server (account id mod 2): demo (id 1) goes
@@ -14,13 +15,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 port=8080
 dir=$root/var/cluster
 build=$root/build
+service_options=()
 while (($#)); do
     case $1 in
     --port) port=$2 ;;
     --dir) dir=$2 ;;
     --build) build=$2 ;;
+    --)
+        shift
+        service_options=("$@")
+        break
+        ;;
     *)
-        echo "usage: $0 [--port N] [--dir DIR] [--build DIR]" >&2
+        echo "usage: $0 [--port N] [--dir DIR] [--build DIR] [-- SERVICE_OPTIONS...]" >&2
         exit 2
         ;;
     esac
@@ -134,7 +141,7 @@ for n in 1 2; do
     seed=()
     ((n == 1)) && seed=(--seed demo)
     "$server" --db "$db" --port 0 --data-dir "$root/server/data" --chat-servers "$chat_servers" "${chat_args[@]}" \
-        --trust-proxy 127.0.0.1 "${seed[@]}" >"$logs/instance$n.out" 2>"$logs/instance$n.log" &
+        --trust-proxy 127.0.0.1 "${seed[@]}" "${service_options[@]}" >"$logs/instance$n.out" 2>"$logs/instance$n.log" &
     pids+=($!)
     names+=("service instance $n")
     wait_for "${pids[-1]}" "service instance $n" grep -qs '^listening on ' "$logs/instance$n.out"
@@ -144,7 +151,10 @@ for n in 1 2; do
 done
 
 # The balancer: round robin, health checks on /healthz, and requests that found an instance gone
-# (refused, or closed without an answer) tried again on the other one.
+# (refused, or closed without an answer) tried again on the other one. It sets X-Forwarded-For
+# itself: "option forwardfor" would add its line after any the client sent, and a client could
+# then choose the address it is limited and logged as. Its log (haproxy.log) names each request
+# by its path alone: the service's query strings carry passwords.
 haproxy_user=""
 if [[ $(id -u) -eq 0 ]] && getent passwd haproxy >/dev/null; then
     haproxy_user="user haproxy
@@ -157,22 +167,25 @@ maxconn=$((($(ulimit -n) - 100) / 2))
 cat >"$dir/haproxy.cfg" <<CONF
 global
     maxconn $maxconn
+    log stdout format raw local0
     $haproxy_user
 
 defaults
     mode http
+    log global
+    log-format "%ci:%cp [%tr] %ft %b/%s %TR/%Tw/%Tc/%Tr/%Ta %ST %B %tsc %ac/%fc/%bc/%sc/%rc %sq/%bq \"%HM %HPO %HV\""
     timeout connect 2s
     timeout client 30s
     timeout server 30s
     timeout http-request 10s
     timeout http-keep-alive 5s
-    option forwardfor
     retries 3
     option redispatch 1
     retry-on conn-failure empty-response response-timeout
 
 frontend daubmate
     bind 127.0.0.1:$port
+    http-request set-header X-Forwarded-For %[src]
     default_backend instances
 
 backend instances

@@ -130,10 +130,13 @@ if ((chat_auth)); then
         fi
         as_root=(sudo -n)
     fi
-    # Files of instances that were killed outright stay behind; their process is gone.
+    # Files of instances that were killed outright stay behind; their process is gone. A
+    # process of another user answers kill -0 with "not permitted": it lives, and so does its file.
     for stale in /etc/pam.d/daubmate-chat-*; do
         [[ -e $stale ]] || continue
-        kill -0 "${stale##*-}" 2>/dev/null || "${as_root[@]}" rm -f "$stale"
+        pid=${stale##*-}
+        kill -0 "$pid" 2>/dev/null || [[ $(LC_ALL=C kill -0 "$pid" 2>&1) == *"not permitted"* ]] ||
+            "${as_root[@]}" rm -f "$stale"
     done
 else
     password=$(<"$password_file")

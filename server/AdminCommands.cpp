@@ -25,13 +25,13 @@ AdminCommands::AdminCommands(Storage& storage, std::ostream& out, std::ostream& 
 int AdminCommands::Run(const std::vector<std::string>& args)
 {
     CommandLineOptions options({"id", "name", "site-url", "register-url", "description-url", "position", "status",
-                                "site", "kind", "text", "link", "ttl", "url"},
+                                "site", "kind", "text", "link", "ttl", "url", "through"},
                                {});
     if (!options.Parse(args))
         return Fail(options.Error());
     if (options.Positionals().size() != 1)
         return Fail("give exactly one command: site-set, site-remove, sites, alert-publish, alert-clear, alerts, "
-                    "message-post, users, clicks, outbox");
+                    "message-post, users, clicks, outbox, outbox-sent");
     const std::string& command = options.Positionals()[0];
     if (command == "site-set")
         return SetSite(options);
@@ -53,6 +53,8 @@ int AdminCommands::Run(const std::vector<std::string>& args)
         return ListClicks();
     if (command == "outbox")
         return ListOutbox();
+    if (command == "outbox-sent")
+        return RemoveSent(options);
     return Fail("unknown command " + command);
 }
 
@@ -212,5 +214,14 @@ int AdminCommands::ListOutbox()
               << '\t' << invitation.fromName << '\t' << invitation.createdAt << '\n';
     }
     m_out.flush();
+    return 0;
+}
+
+int AdminCommands::RemoveSent(const CommandLineOptions& options)
+{
+    const auto through = ParseInteger(options.Value("through").value_or(""), 1, INT64_MAX);
+    if (!through)
+        return Fail("--through takes the id of the last invitation sent");
+    m_out << "removed " << m_storage.RemoveInvitations(*through) << " invitations" << std::endl;
     return 0;
 }

@@ -20,6 +20,7 @@
 //   users                                            never shows password hashes
 //   clicks                                           click counts per site and position
 //   outbox                                           recorded invitations
+//   outbox-sent --through ID                         removes those up to ID (the mailer sent them)
 // Listings are tab-separated with one header line. Returns the process exit code.
 class AdminCommands
 {
@@ -40,6 +41,7 @@ private:
     int ListUsers();
     int ListClicks();
     int ListOutbox();
+    int RemoveSent(const CommandLineOptions& options);
     int Fail(const std::string& message);
 
     Storage& m_storage;

@@ -16,4 +16,9 @@ struct ConnectionLimits
     size_t keepAliveRequests = 100;
     // On stop, requests already begun get this long to finish.
     std::chrono::seconds drainTime{3};
+    // A request's line and header lines together, and its body (framing included): the pages
+    // take a short query and no body, and without a cap a peer could fill the memory with
+    // header lines until its deadline.
+    size_t maxHeadBytes = 64 * 1024;
+    size_t maxBodyBytes = 64 * 1024;
 };

@@ -25,9 +25,72 @@ void NameOf(const sockaddr_storage& address, socklen_t length, std::string& ip, 
 }
 } // namespace
 
-ConnectionStream::ConnectionStream(int fd, SSL* ssl, int stopFd, std::chrono::milliseconds drainTime)
-    : m_fd(fd), m_ssl(ssl), m_stopFd(stopFd), m_drainTime(drainTime), m_deadline(Clock::now())
+ConnectionStream::ConnectionStream(int fd, SSL* ssl, int stopFd, std::chrono::milliseconds drainTime,
+                                   size_t maxHeadBytes, size_t maxBodyBytes)
+    : m_fd(fd), m_ssl(ssl), m_stopFd(stopFd), m_drainTime(drainTime), m_deadline(Clock::now()),
+      m_maxHeadBytes(maxHeadBytes), m_maxBodyBytes(maxBodyBytes)
 {}
+
+void ConnectionStream::BeginRequest()
+{
+    m_inHead = true;
+    m_counted = 0;
+    m_lastBytes = 0;
+}
+
+bool ConnectionStream::Count(const char* bytes, size_t size)
+{
+    size_t at = 0;
+    // The HTTP layer reads the head a byte at a time, so looking at each byte costs nothing.
+    for (; m_inHead && at < size; ++at) {
+        if (++m_counted > m_maxHeadBytes) {
+            m_refusal = Refusal::HeadTooLarge;
+            return false;
+        }
+        m_lastBytes = (m_lastBytes << 8) | static_cast<unsigned char>(bytes[at]);
+        if (m_lastBytes == 0x0D0A0D0A) {
+            m_inHead = false;
+            m_counted = 0;
+        }
+    }
+    m_counted += size - at;
+    if (!m_inHead && m_counted > m_maxBodyBytes) {
+        m_refusal = Refusal::BodyTooLarge;
+        return false;
+    }
+    return true;
+}
+
+void ConnectionStream::AnswerRefusal()
+{
+    static constexpr char HeadTooLarge[] = "HTTP/1.1 431 Request Header Fields Too Large\r\n"
+                                           "Content-Type: text/plain\r\nConnection: close\r\n"
+                                           "Content-Length: 28\r\n\r\nfail: request head too large";
+    static constexpr char BodyTooLarge[] =
+        "HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain\r\n"
+        "Connection: close\r\nContent-Length: 28\r\n\r\nfail: request body too large";
+    const std::string_view answer = m_refusal == Refusal::HeadTooLarge ? HeadTooLarge : BodyTooLarge;
+    for (size_t sent = 0; sent < answer.size();) {
+        const ssize_t wrote = Send(answer.data() + sent, answer.size() - sent);
+        if (wrote <= 0)
+            return;
+        sent += static_cast<size_t>(wrote);
+    }
+    if (m_ssl != nullptr) {
+        SSL_shutdown(m_ssl);
+    } else {
+        ::shutdown(m_fd, SHUT_WR);
+    }
+    // A moment and a bounded amount, so a flood cannot hold the thread.
+    const Clock::time_point until = std::min(m_deadline, Clock::now() + std::chrono::seconds(1));
+    for (size_t dropped = 0; dropped < 4 * m_maxHeadBytes;) {
+        const ssize_t got = Fill(until, false);
+        if (got <= 0)
+            break;
+        dropped += static_cast<size_t>(got);
+    }
+    m_begin = m_end = 0;
+}
 
 bool ConnectionStream::Wait(Want want, Clock::time_point until, bool idle) const
 {
@@ -136,18 +199,31 @@ bool ConnectionStream::is_writable() const
 
 ssize_t ConnectionStream::read(char* ptr, size_t size)
 {
+    if (m_refusal != Refusal::None)
+        return -1;
     if (m_begin == m_end) {
         const ssize_t got = Fill(m_deadline, false);
         if (got <= 0)
             return got;
     }
     const size_t taken = std::min(size, m_end - m_begin);
+    if (!Count(m_buffer.data() + m_begin, taken))
+        return -1;
     std::memcpy(ptr, m_buffer.data() + m_begin, taken);
     m_begin += taken;
     return static_cast<ssize_t>(taken);
 }
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size)
+{
+    // A refused request gets AnswerRefusal's answer, not the one the HTTP layer makes of the
+    // failed read.
+    if (m_refusal != Refusal::None)
+        return static_cast<ssize_t>(size);
+    return Send(ptr, size);
+}
+
+ssize_t ConnectionStream::Send(const char* ptr, size_t size)
 {
     for (;;) {
         if (m_ssl == nullptr) {

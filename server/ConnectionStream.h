@@ -14,9 +14,27 @@ class ConnectionStream : public httplib::Stream
 public:
     using Clock = std::chrono::steady_clock;
 
-    ConnectionStream(int fd, SSL* ssl, int stopFd, std::chrono::milliseconds drainTime);
+    // Why a request was cut off before it was read whole.
+    enum class Refusal
+    {
+        None,
+        HeadTooLarge, // answered 431
+        BodyTooLarge, // answered 413
+    };
+
+    ConnectionStream(int fd, SSL* ssl, int stopFd, std::chrono::milliseconds drainTime, size_t maxHeadBytes,
+                     size_t maxBodyBytes);
 
     void SetDeadline(Clock::time_point deadline) { m_deadline = deadline; }
+    // The bytes read from here on belong to a new request: its head, then its body, each within
+    // its cap. Past a cap reads fail, the request is refused, and what the HTTP layer answers
+    // then is dropped in favour of AnswerRefusal.
+    void BeginRequest();
+    Refusal Refused() const { return m_refusal; }
+    // Sends the refusal's answer and lets the peer see it: the sending side is closed and what
+    // the peer still sends is read and dropped for a moment, so that closing on unread bytes
+    // does not reset the connection before the answer is read.
+    void AnswerRefusal();
     // The TLS handshake, by the deadline; true at once for a plain connection.
     bool Handshake();
     // Waits up to idle for the first byte of the next request; false when the peer closed or
@@ -49,6 +67,9 @@ private:
     // Fills the buffer; the byte count, 0 when the peer closed, -1 on error or timeout.
     ssize_t Fill(Clock::time_point until, bool idle);
     bool Buffered() const;
+    // Counts bytes handed to the HTTP layer against the caps; false once one is passed.
+    bool Count(const char* bytes, size_t size);
+    ssize_t Send(const char* ptr, size_t size);
 
     int m_fd;
     SSL* m_ssl;
@@ -60,4 +81,10 @@ private:
     std::array<char, 4096> m_buffer{};
     size_t m_begin = 0;
     size_t m_end = 0;
+    size_t m_maxHeadBytes;
+    size_t m_maxBodyBytes;
+    bool m_inHead = true;
+    size_t m_counted = 0;     // of the head, then of the body
+    uint32_t m_lastBytes = 0; // the last four bytes of the head, to see its blank line
+    Refusal m_refusal = Refusal::None;
 };

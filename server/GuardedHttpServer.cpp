@@ -87,7 +87,7 @@ void GuardedHttpServer::Serve(int fd)
             return;
         }
     }
-    ConnectionStream stream(fd, ssl, m_stopFd, m_limits.drainTime);
+    ConnectionStream stream(fd, ssl, m_stopFd, m_limits.drainTime, m_limits.maxHeadBytes, m_limits.maxBodyBytes);
     stream.SetDeadline(ConnectionStream::Clock::now() + m_limits.requestTimeout);
     if (stream.Handshake()) {
         // A stop ends the wait for a next request, not a request whose bytes have arrived.
@@ -95,9 +95,15 @@ void GuardedHttpServer::Serve(int fd)
             if (!stream.WaitForRequest(m_limits.keepAliveTimeout))
                 break;
             stream.SetDeadline(ConnectionStream::Clock::now() + m_limits.requestTimeout);
+            stream.BeginRequest();
             const bool last = served + 1 == m_limits.keepAliveRequests || m_stopping;
             bool closed = false;
-            if (!process_request(stream, last, closed, nullptr) || closed)
+            const bool answered = process_request(stream, last, closed, nullptr);
+            if (stream.Refused() != ConnectionStream::Refusal::None) {
+                stream.AnswerRefusal();
+                break;
+            }
+            if (!answered || closed)
                 break;
         }
         if (ssl != nullptr)

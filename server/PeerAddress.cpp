@@ -38,9 +38,30 @@ std::string AddressKey(const std::string& address)
 std::string ClientAddress(const std::string& peer, const std::string& forwardedFor,
                           const std::set<std::string>& trustedProxies)
 {
-    if (forwardedFor.empty() || !trustedProxies.count(peer))
-        return peer;
-    const size_t comma = forwardedFor.rfind(',');
-    const std::string last = Trimmed(comma == std::string::npos ? forwardedFor : forwardedFor.substr(comma + 1));
-    return IsAddress(last) ? last : peer;
+    // From the right: each entry was added by the hop after it, so it is only believed while
+    // that hop is one of ours. The first hop that is not ours is the client.
+    std::string client = peer;
+    size_t end = forwardedFor.size();
+    while (trustedProxies.count(client) && end != std::string::npos && !forwardedFor.empty()) {
+        const size_t comma = end == 0 ? std::string::npos : forwardedFor.rfind(',', end - 1);
+        const size_t begin = comma == std::string::npos ? 0 : comma + 1;
+        const std::string entry = Trimmed(forwardedFor.substr(begin, end - begin));
+        if (!IsAddress(entry))
+            break;
+        client = entry;
+        end = comma;
+    }
+    return client;
+}
+
+bool IsLoopbackHost(const std::string& host)
+{
+    if (host == "localhost")
+        return true;
+    const std::string key = AddressKey(host);
+    in_addr v4{};
+    if (inet_pton(AF_INET, key.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }

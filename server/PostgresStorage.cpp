@@ -106,12 +106,15 @@ CREATE TABLE attempts (
 );
 CREATE INDEX attempts_by_time ON attempts (last_at);
 )sql",
+    R"sql(
+ALTER TABLE users ADD COLUMN chat_token_generation BIGINT NOT NULL DEFAULT 0;
+)sql",
 };
 
 // Any number; instances that migrate at the same moment wait for each other on it.
 constexpr const char* MigrationLock = "SELECT pg_advisory_xact_lock(7312160416)";
 
-#define USER_COLUMNS "SELECT id, username, email, password_hash, created_at FROM users "
+#define USER_COLUMNS "SELECT id, username, email, password_hash, created_at, chat_token_generation FROM users "
 #define SITE_COLUMNS "SELECT id, name, site_url, register_url, description_url, position, status FROM sites "
 #define ALERT_COLUMNS "SELECT id, site_id, kind, text, link, created_at, expires_at FROM alerts "
 
@@ -127,6 +130,8 @@ constexpr PgQuery InsertUser{"user_add",
                              "INSERT INTO users (username, username_key, email, password_hash, created_at) "
                              "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (username_key) DO NOTHING RETURNING id"};
 constexpr PgQuery UpdatePassword{"user_password", "UPDATE users SET password_hash = $1 WHERE id = $2"};
+constexpr PgQuery NewPassword{"user_new_password", "UPDATE users SET password_hash = $1, "
+                                                   "chat_token_generation = chat_token_generation + 1 WHERE id = $2"};
 constexpr PgQuery UpdateLastLogin{
     "user_login", "UPDATE users SET last_login_at = $1, last_version = $2, last_mac = $3 WHERE id = $4"};
 constexpr PgQuery UpsertLogin{"login_add", "INSERT INTO logins (user_id, address, last_at) VALUES ($1, $2, $3) "
@@ -176,6 +181,8 @@ constexpr PgQuery MessageClickCounts{"message_clicks", "SELECT message_id, COUNT
 constexpr PgQuery InsertInvitation{"invitation_add",
                                    "INSERT INTO invitations (user_id, email, to_name, from_name, created_at) "
                                    "VALUES ($1, $2, $3, $4, $5)"};
+constexpr PgQuery InvitationCount{"invitations_count", "SELECT COUNT(*) FROM invitations"};
+constexpr PgQuery DeleteInvitations{"invitations_remove", "DELETE FROM invitations WHERE id <= $1"};
 constexpr PgQuery AllInvitations{"invitations_all", "SELECT id, user_id, email, to_name, from_name, created_at "
                                                     "FROM invitations ORDER BY id"};
 constexpr PgQuery ReadAttempt{"attempt", "SELECT count, last_at FROM attempts WHERE kind = $1 AND key = $2"};
@@ -184,8 +191,11 @@ constexpr PgQuery CountAttempt{
                    "ON CONFLICT (kind, key) DO UPDATE SET "
                    "count = CASE WHEN a.last_at < $4 THEN 1 ELSE a.count + 1 END, last_at = excluded.last_at "
                    "RETURNING count, last_at"};
-constexpr PgQuery MoveAttempt{"attempt_claim",
-                              "UPDATE attempts SET last_at = $1 WHERE kind = $2 AND key = $3 AND last_at = $4"};
+constexpr PgQuery MoveAttempt{
+    "attempt_claim",
+    "UPDATE attempts SET last_at = $1, count = count + 1 WHERE kind = $2 AND key = $3 AND last_at = $4"};
+constexpr PgQuery GiveBackAttempt{"attempt_return",
+                                  "UPDATE attempts SET count = count - 1 WHERE kind = $1 AND key = $2 AND count > 0"};
 constexpr PgQuery DeleteAttempts{"attempt_clear", "DELETE FROM attempts WHERE kind = $1 AND key = $2"};
 constexpr PgQuery DeleteOldAttempts{"attempts_forget", "DELETE FROM attempts WHERE last_at < $1"};
 constexpr PgQuery Nothing{"ping", "SELECT 1"};
@@ -195,7 +205,8 @@ constexpr PgQuery Nothing{"ping", "SELECT 1"};
 
 UserRecord ReadUser(const PgResult& rows, int row)
 {
-    return UserRecord{rows.Int64(row, 0), rows.Text(row, 1), rows.Text(row, 2), rows.Text(row, 3), rows.Int64(row, 4)};
+    return UserRecord{rows.Int64(row, 0), rows.Text(row, 1),  rows.Text(row, 2),
+                      rows.Text(row, 3),  rows.Int64(row, 4), rows.Int64(row, 5)};
 }
 
 SiteRecord ReadSite(const PgResult& rows, int row)
@@ -384,6 +395,11 @@ bool PostgresStorage::SetPasswordHash(int64_t userId, const std::string& passwor
     return Run(UpdatePassword, passwordHash, userId).AffectedRows() > 0;
 }
 
+bool PostgresStorage::ReplacePassword(int64_t userId, const std::string& passwordHash)
+{
+    return Run(NewPassword, passwordHash, userId).AffectedRows() > 0;
+}
+
 void PostgresStorage::RecordLogin(int64_t userId, const std::string& address, const std::string& version,
                                   const std::string& mac, int64_t now)
 {
@@ -538,6 +554,16 @@ std::vector<InvitationRecord> PostgresStorage::ListInvitations()
     return invitations;
 }
 
+int64_t PostgresStorage::CountInvitations()
+{
+    return Run(InvitationCount).Int64(0, 0);
+}
+
+int64_t PostgresStorage::RemoveInvitations(int64_t throughId)
+{
+    return Run(DeleteInvitations, throughId).AffectedRows();
+}
+
 AttemptCount PostgresStorage::ReadAttempts(const std::string& kind, const std::string& key)
 {
     const PgResult rows = Run(ReadAttempt, kind, key);
@@ -558,6 +584,11 @@ AttemptCount PostgresStorage::AddAttempt(const std::string& kind, const std::str
 bool PostgresStorage::ClaimAttempt(const std::string& kind, const std::string& key, int64_t expectedLastAt, int64_t now)
 {
     return Run(MoveAttempt, now, kind, key, expectedLastAt).AffectedRows() > 0;
+}
+
+void PostgresStorage::ReturnAttempt(const std::string& kind, const std::string& key)
+{
+    Run(GiveBackAttempt, kind, key);
 }
 
 void PostgresStorage::ClearAttempts(const std::string& kind, const std::string& key)

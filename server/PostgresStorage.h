@@ -30,6 +30,7 @@ public:
     std::optional<int64_t> CreateUser(const std::string& userName, const std::string& email,
                                       const std::string& passwordHash, int64_t now) override;
     bool SetPasswordHash(int64_t userId, const std::string& passwordHash) override;
+    bool ReplacePassword(int64_t userId, const std::string& passwordHash) override;
     void RecordLogin(int64_t userId, const std::string& address, const std::string& version, const std::string& mac,
                      int64_t now) override;
     bool HasLoginFrom(int64_t userId, const std::string& address, int64_t since) override;
@@ -58,11 +59,14 @@ public:
 
     void RecordInvitation(const InvitationRecord& invitation) override;
     std::vector<InvitationRecord> ListInvitations() override;
+    int64_t CountInvitations() override;
+    int64_t RemoveInvitations(int64_t throughId) override;
 
     AttemptCount ReadAttempts(const std::string& kind, const std::string& key) override;
     AttemptCount AddAttempt(const std::string& kind, const std::string& key, int64_t now,
                             int64_t forgetBefore) override;
     bool ClaimAttempt(const std::string& kind, const std::string& key, int64_t expectedLastAt, int64_t now) override;
+    void ReturnAttempt(const std::string& kind, const std::string& key) override;
     void ClearAttempts(const std::string& kind, const std::string& key) override;
     void ForgetAttempts(int64_t before) override;
 

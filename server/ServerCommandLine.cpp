@@ -3,6 +3,7 @@
 #include "server/CommandLineOptions.h"
 #include "server/InputRules.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -119,10 +120,10 @@ const std::vector<Option>& Options()
          "them with \"daubmate-server chat-auth\")",
          {},
          [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
-             const auto key = ReadSecretFile(v);
-             if (!key || key->size() < 16)
-                 return "cannot read a key of at least 16 characters from " + v;
-             c.settings.chatTokenKey = *key;
+             ChatTokenKeyFile read = ReadChatTokenKey(v);
+             if (!read.problem.empty())
+                 return read.problem;
+             c.settings.chatTokenKey = std::move(read.key);
              return std::nullopt;
          }},
         {"chat-token-days", "N", "how long a chat token is good for",
@@ -199,6 +200,15 @@ const std::vector<Option>& Options()
                       &AttemptLimits::failureMemory, 1, 30 * 86400),
         AttemptOption("accounts-per-address", "N", "new accounts of an address, then an hour without one",
                       &AttemptLimits::accountsPerAddress, 1, 1000000),
+        AttemptOption("invitations-per-address", "N", "invitations recorded per hour from one address",
+                      &AttemptLimits::invitationsPerAddress, 1, 1000000),
+        AttemptOption("invitations-per-account", "N", "invitations recorded per hour in one account's name",
+                      &AttemptLimits::invitationsPerAccount, 1, 1000000),
+        AttemptOption("clicks-per-address", "N", "site and message clicks recorded per hour from one address",
+                      &AttemptLimits::clicksPerAddress, 1, 1000000),
+        {"max-outbox", "N", "invitations waiting for the mailer; more are refused until it takes them",
+         [](auto& c) { return std::to_string(c.settings.maxOutbox); },
+         Integer("max-outbox", 1, 100000000, [](ServerConfig& c, int64_t v) { c.settings.maxOutbox = v; })},
         {"min-password-length", "N", "for new passwords",
          [](auto& c) { return std::to_string(c.settings.minPasswordLength); },
          Integer("min-password-length", 1, 128,
@@ -250,6 +260,26 @@ std::optional<std::string> ReadSecretFile(const std::string& fileName)
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
         line.pop_back();
     return line;
+}
+
+ChatTokenKeyFile ReadChatTokenKey(const std::string& fileName)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::perms perms = fs::status(fileName, error).permissions();
+    const auto key = ReadSecretFile(fileName);
+    if (error || !key)
+        return {{}, "cannot read the chat token key from " + fileName};
+    if ((perms & (fs::perms::others_all | fs::perms::group_write)) != fs::perms::none)
+        return {{},
+                "the chat token key " + fileName +
+                    " is open to other users: make it readable by its owner "
+                    "(and the chat server's group) only, e.g. chmod 640"};
+    if (key->size() < MinChatTokenKeyLength)
+        return {{},
+                "the chat token key in " + fileName + " is shorter than " + std::to_string(MinChatTokenKeyLength) +
+                    " characters"};
+    return {*key, {}};
 }
 
 std::variant<ServerConfig, std::string> ParseServerCommandLine(const std::vector<std::string>& args)

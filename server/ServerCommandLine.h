@@ -43,3 +43,13 @@ std::optional<std::vector<ChatServerAddress>> ParseChatServers(const std::string
 
 // The first line of a file, without its line end: secrets stay off the command line.
 std::optional<std::string> ReadSecretFile(const std::string& fileName);
+
+// Whoever holds the chat token key can be anyone on the chat: a key that is short, or that
+// others than the file's owner and group may read or change, is refused.
+inline constexpr size_t MinChatTokenKeyLength = 16;
+struct ChatTokenKeyFile
+{
+    std::string key;
+    std::string problem; // why the key cannot be used; empty when it can
+};
+ChatTokenKeyFile ReadChatTokenKey(const std::string& fileName);

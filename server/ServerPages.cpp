@@ -92,6 +92,12 @@ PageResponse TooManyLogins(int64_t waitSeconds)
                          waitSeconds);
 }
 
+PageResponse TooManyClicks(int64_t waitSeconds)
+{
+    return ComeBackLater(429, "fail: too many clicks; try again in " + std::to_string(waitSeconds) + " seconds",
+                         waitSeconds);
+}
+
 // Remaining lifetime in whole minutes, rounded up.
 int64_t MinutesLeft(int64_t expiresAt, int64_t now)
 {
@@ -197,12 +203,11 @@ PageResponse ServerPages::Login(const PageRequest& request)
                                                              request.remoteAddress))
             return TooManyLogins(wait);
         if (user && m_hasher.Verify(user->passwordHash, *password)) {
-            m_limiter.PasswordCheckPassed(account);
+            m_limiter.PasswordCheckPassed(account, request.remoteAddress);
         } else {
             if (!user)
                 m_hasher.VerifyDummy(*password);
             user.reset();
-            m_limiter.PasswordCheckFailed(account, request.remoteAddress);
         }
     }
 
@@ -226,7 +231,7 @@ PageResponse ServerPages::Login(const PageRequest& request)
     const ChatServerAddress chat = m_settings.ChatServerFor(user->id);
     document.SetAttribute("IRCServer", chat.host);
     document.SetAttribute("IRCPort", chat.port);
-    document.SetAttribute("IRCPassword", ChatPasswordFor(user->id));
+    document.SetAttribute("IRCPassword", ChatPasswordFor(*user));
     document.SetAttribute("sites", std::to_string(m_storage.CountSites()));
     // Added only when true: readers that do not know it ignore it, and a plain chat needs nothing.
     if (m_settings.chatTls)
@@ -234,11 +239,12 @@ PageResponse ServerPages::Login(const PageRequest& request)
     return Xml(document);
 }
 
-std::string ServerPages::ChatPasswordFor(int64_t userId) const
+std::string ServerPages::ChatPasswordFor(const UserRecord& user) const
 {
     if (m_settings.chatTokenKey.empty())
         return m_settings.chatPassword;
-    return MakeChatToken(m_settings.chatTokenKey, userId, m_clock() + m_settings.chatTokenLifetime);
+    return MakeChatToken(m_settings.chatTokenKey, user.id, m_clock() + m_settings.chatTokenLifetime,
+                         user.chatTokenGeneration);
 }
 
 PageResponse ServerPages::Account(const PageRequest& request)
@@ -280,8 +286,10 @@ PageResponse ServerPages::CreateAccount(const PageRequest& request)
                                  std::to_string(wait) + " seconds\"",
                              wait);
     const auto id = m_storage.CreateUser(*userName, *email, m_hasher.Hash(*password), m_clock());
-    if (!id)
+    if (!id) {
+        m_limiter.AccountNotCreated(request.remoteAddress);
         return Status("bad username");
+    }
     return Status("ok");
 }
 
@@ -307,12 +315,10 @@ PageResponse ServerPages::ChangePassword(const PageRequest& request)
                              "status=\"fail\" reason=\"too many failed attempts; try again in " + std::to_string(wait) +
                                  " seconds\"",
                              wait);
-    if (!m_hasher.Verify(user->passwordHash, *current)) {
-        m_limiter.PasswordCheckFailed(account, request.remoteAddress);
+    if (!m_hasher.Verify(user->passwordHash, *current))
         return Status("fail", "the current password is not right");
-    }
-    m_limiter.PasswordCheckPassed(account);
-    m_storage.SetPasswordHash(user->id, m_hasher.Hash(*password));
+    m_limiter.PasswordCheckPassed(account, request.remoteAddress);
+    m_storage.ReplacePassword(user->id, m_hasher.Hash(*password));
     return Status("ok");
 }
 
@@ -362,6 +368,13 @@ PageResponse ServerPages::Invitation(const PageRequest& request)
     if (!toName || toName->empty() || !IsPlainText(*toName) || !fromName || fromName->empty() ||
         !IsPlainText(*fromName))
         return BadRequest("both names are needed, at most 100 characters each");
+    if (const int64_t wait = m_limiter.InvitationWait(request.remoteAddress, *id))
+        return ComeBackLater(429, "fail: too many invitations; try again in " + std::to_string(wait) + " seconds",
+                             wait);
+    // Nothing here sends the mails: a mailer takes them from the outbox, which must not grow
+    // without end when it falls behind or is not there.
+    if (m_storage.CountInvitations() >= m_settings.maxOutbox)
+        return ComeBackLater(503, "fail: too many invitations are waiting to be sent; try again later", 3600);
     m_storage.RecordInvitation({0, *id, *email, *toName, *fromName, m_clock()});
     return Text(200, "ok");
 }
@@ -450,6 +463,8 @@ PageResponse ServerPages::TrackClick(const PageRequest& request)
         return BadRequest("pos must be 1 to 8");
     if (!m_storage.FindSite(*siteId))
         return NotFound();
+    if (const int64_t wait = m_limiter.ClickWait(request.remoteAddress))
+        return TooManyClicks(wait);
     m_storage.RecordSiteClick(*siteId, static_cast<int>(*pos), m_clock());
     return Text(200, "ok");
 }
@@ -461,6 +476,8 @@ PageResponse ServerPages::TrackMessage(const PageRequest& request)
         return BadRequest("id must be a message id");
     if (!m_storage.MessageExists(*id))
         return NotFound();
+    if (const int64_t wait = m_limiter.ClickWait(request.remoteAddress))
+        return TooManyClicks(wait);
     m_storage.RecordMessageClick(*id, m_clock());
     return Text(200, "ok");
 }

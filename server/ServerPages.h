@@ -49,7 +49,7 @@ private:
 
     // A new password's own rule and the length minimum; the reason when refused.
     std::optional<std::string> RefuseNewPassword(const std::optional<std::string>& password) const;
-    std::string ChatPasswordFor(int64_t userId) const;
+    std::string ChatPasswordFor(const UserRecord& user) const;
 
     std::string LinkHost(const PageRequest& request) const;
     // "http://" + LinkHost: the start of links to this service's own pages.

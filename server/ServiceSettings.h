@@ -26,6 +26,7 @@ struct ServiceSettings
     int64_t chatTokenLifetime = 30LL * 24 * 3600; // seconds
     AttemptLimits attempts = {};
     size_t minPasswordLength = 8; // for new passwords; existing ones keep working
+    int64_t maxOutbox = 10000;    // invitations waiting for the mailer; more are refused
     bool chatTls = false;         // the chat port speaks TLS only; the log-in answer says IRCTLS="1"
 
     // Entry (id mod count) of the list: every instance given the same list hands a user the same

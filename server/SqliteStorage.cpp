@@ -88,9 +88,13 @@ CREATE TABLE attempts (
 );
 CREATE INDEX attempts_by_time ON attempts (last_at);
 )sql",
+    R"sql(
+ALTER TABLE users ADD COLUMN chat_token_generation INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
-constexpr const char* UserColumns = "SELECT id, username, email, password_hash, created_at FROM users ";
+constexpr const char* UserColumns =
+    "SELECT id, username, email, password_hash, created_at, chat_token_generation FROM users ";
 constexpr const char* SiteColumns =
     "SELECT id, name, site_url, register_url, description_url, position, status FROM sites ";
 constexpr const char* SiteOrder = " ORDER BY CASE WHEN position = 5 THEN 1 WHEN position BETWEEN 10 AND 98 THEN 2 "
@@ -99,7 +103,7 @@ constexpr const char* AlertColumns = "SELECT id, site_id, kind, text, link, crea
 
 UserRecord ReadUser(const SqliteStatement& row)
 {
-    return UserRecord{row.Int64(0), row.Text(1), row.Text(2), row.Text(3), row.Int64(4)};
+    return UserRecord{row.Int64(0), row.Text(1), row.Text(2), row.Text(3), row.Int64(4), row.Int64(5)};
 }
 
 SiteRecord ReadSite(const SqliteStatement& row)
@@ -298,6 +302,17 @@ bool SqliteStorage::SetPasswordHash(int64_t userId, const std::string& passwordH
 {
     std::lock_guard lock(m_mutex);
     SqliteStatement(m_db, "UPDATE users SET password_hash = ? WHERE id = ?")
+        .Bind(1, passwordHash)
+        .Bind(2, userId)
+        .Run();
+    return Changes() > 0;
+}
+
+bool SqliteStorage::ReplacePassword(int64_t userId, const std::string& passwordHash)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "UPDATE users SET password_hash = ?, chat_token_generation = chat_token_generation + 1 "
+                          "WHERE id = ?")
         .Bind(1, passwordHash)
         .Bind(2, userId)
         .Run();
@@ -563,6 +578,18 @@ std::vector<InvitationRecord> SqliteStorage::ListInvitations()
     return invitations;
 }
 
+int64_t SqliteStorage::CountInvitations()
+{
+    return CountOf("SELECT COUNT(*) FROM invitations");
+}
+
+int64_t SqliteStorage::RemoveInvitations(int64_t throughId)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "DELETE FROM invitations WHERE id <= ?").Bind(1, throughId).Run();
+    return Changes();
+}
+
 AttemptCount SqliteStorage::ReadAttempts(const std::string& kind, const std::string& key)
 {
     std::lock_guard lock(m_mutex);
@@ -593,13 +620,23 @@ AttemptCount SqliteStorage::AddAttempt(const std::string& kind, const std::strin
 bool SqliteStorage::ClaimAttempt(const std::string& kind, const std::string& key, int64_t expectedLastAt, int64_t now)
 {
     std::lock_guard lock(m_mutex);
-    SqliteStatement(m_db, "UPDATE attempts SET last_at = ? WHERE kind = ? AND key = ? AND last_at = ?")
+    SqliteStatement(m_db,
+                    "UPDATE attempts SET last_at = ?, count = count + 1 WHERE kind = ? AND key = ? AND last_at = ?")
         .Bind(1, now)
         .Bind(2, kind)
         .Bind(3, key)
         .Bind(4, expectedLastAt)
         .Run();
     return Changes() > 0;
+}
+
+void SqliteStorage::ReturnAttempt(const std::string& kind, const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    SqliteStatement(m_db, "UPDATE attempts SET count = count - 1 WHERE kind = ? AND key = ? AND count > 0")
+        .Bind(1, kind)
+        .Bind(2, key)
+        .Run();
 }
 
 void SqliteStorage::ClearAttempts(const std::string& kind, const std::string& key)

@@ -43,7 +43,11 @@ public:
     // The new user's id, or nothing when the name is taken.
     virtual std::optional<int64_t> CreateUser(const std::string& userName, const std::string& email,
                                               const std::string& passwordHash, int64_t now) = 0;
+    // The same password hashed anew (stronger limits); chat tokens stay good.
     virtual bool SetPasswordHash(int64_t userId, const std::string& passwordHash) = 0;
+    // A new password: its hash, and a new chat token generation, so that the chat tokens handed
+    // out before it are no longer good.
+    virtual bool ReplacePassword(int64_t userId, const std::string& passwordHash) = 0;
     virtual void RecordLogin(int64_t userId, const std::string& address, const std::string& version,
                              const std::string& mac, int64_t now) = 0;
     // Whether userId logged in successfully from address at or after since.
@@ -82,6 +86,9 @@ public:
 
     virtual void RecordInvitation(const InvitationRecord& invitation) = 0;
     virtual std::vector<InvitationRecord> ListInvitations() = 0;
+    virtual int64_t CountInvitations() = 0;
+    // Removes the invitations up to and including id (sent by the mailer); how many went.
+    virtual int64_t RemoveInvitations(int64_t throughId) = 0;
 
     // Attempt counters for the abuse limits, kept here so that every instance of the service
     // counts the same attempts. kind names the limit, key the address or account.
@@ -91,9 +98,13 @@ public:
     // forgetBefore starts again from one.
     virtual AttemptCount AddAttempt(const std::string& kind, const std::string& key, int64_t now,
                                     int64_t forgetBefore) = 0;
-    // Moves the counter's last time from expectedLastAt to now; false when another request moved
-    // it first, so that of several requests racing for one free moment only one goes ahead.
+    // Moves the counter's last time from expectedLastAt to now and counts one more attempt;
+    // false when another request moved it first, so that of several requests racing for one
+    // free moment only one goes ahead.
     virtual bool ClaimAttempt(const std::string& kind, const std::string& key, int64_t expectedLastAt, int64_t now) = 0;
+    // Takes back one attempt counted before it was made (it succeeded, or was not made after
+    // all); the counter's time stays.
+    virtual void ReturnAttempt(const std::string& kind, const std::string& key) = 0;
     virtual void ClearAttempts(const std::string& kind, const std::string& key) = 0;
     // Removes the counters last touched before.
     virtual void ForgetAttempts(int64_t before) = 0;

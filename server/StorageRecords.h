@@ -12,6 +12,7 @@ struct UserRecord
     std::string email;
     std::string passwordHash;
     int64_t createdAt = 0;
+    int64_t chatTokenGeneration = 0; // moves with every new password
 };
 
 struct SiteRecord

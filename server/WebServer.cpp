@@ -1,6 +1,7 @@
 #include "server/WebServer.h"
 
 #include "server/GuardedHttpServer.h"
+#include "server/LogText.h"
 #include "server/PeerAddress.h"
 
 #include <cerrno>
@@ -18,13 +19,27 @@ std::unique_ptr<TlsContext> LoadTls(const WebServerOptions& options)
         return nullptr;
     return std::make_unique<TlsContext>(options.tlsCertificateFile, options.tlsKeyFile);
 }
+
+// Every line of the field as one list, in order: a front that adds a line of its own after the
+// client's (HAProxy's "option forwardfor") must not be outvoted by the line the client wrote.
+std::string ForwardedFor(const httplib::Request& req)
+{
+    std::string list;
+    const size_t lines = req.get_header_value_count("X-Forwarded-For");
+    for (size_t line = 0; line < lines; ++line) {
+        if (line > 0)
+            list += ',';
+        list += req.get_header_value("X-Forwarded-For", line);
+    }
+    return list;
+}
 } // namespace
 
 WebServer::WebServer(ServerPages& pages, const WebServerOptions& options)
     : m_pages(pages),
       m_server(std::make_unique<GuardedHttpServer>(options.limits, LoadTls(options), options.trustedProxies))
 {
-    m_server->set_payload_max_length(64 * 1024);
+    m_server->set_payload_max_length(options.limits.maxBodyBytes);
     // Answers go out as header and body writes; without this, Nagle's algorithm holds the
     // second write for the peer's delayed acknowledgement on every kept-alive request.
     m_server->set_tcp_nodelay(true);
@@ -40,13 +55,13 @@ WebServer::WebServer(ServerPages& pages, const WebServerOptions& options)
         request.path = req.path;
         request.params = req.params;
         request.host = req.get_header_value("Host");
-        request.remoteAddress = ClientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"), trusted);
+        request.remoteAddress = ClientAddress(req.remote_addr, ForwardedFor(req), trusted);
         PageResponse response;
         try {
             response = m_pages.Handle(request);
         } catch (const std::exception& error) {
             // Storage and hashing errors carry no request values, so they are safe to log.
-            std::cerr << "error serving " << req.path << ": " << error.what() << std::endl;
+            std::cerr << "error serving " << LogText(req.path) << ": " << LogText(error.what()) << std::endl;
             response = PageResponse{500, "text/plain; charset=windows-1252", "fail: internal error"};
         }
         if (response.holdMilliseconds > 0)
@@ -59,8 +74,8 @@ WebServer::WebServer(ServerPages& pages, const WebServerOptions& options)
     if (options.accessLog) {
         m_server->set_logger(
             [trusted = options.trustedProxies](const httplib::Request& req, const httplib::Response& res) {
-                std::cerr << ClientAddress(req.remote_addr, req.get_header_value("X-Forwarded-For"), trusted) << " "
-                          << req.method << " " << req.path << " " << res.status << std::endl;
+                std::cerr << LogText(ClientAddress(req.remote_addr, ForwardedFor(req), trusted)) << " "
+                          << LogText(req.method) << " " << LogText(req.path) << " " << res.status << std::endl;
             });
     }
 }

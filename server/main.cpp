@@ -6,6 +6,7 @@
 #include "server/CommandLineOptions.h"
 #include "server/DemoSeed.h"
 #include "server/OpenStorage.h"
+#include "server/PeerAddress.h"
 #include "server/ServerCommandLine.h"
 #include "server/ServerPages.h"
 #include "server/WebServer.h"
@@ -26,9 +27,10 @@ constexpr const char* Usage = "usage: daubmate-server --db FILE|URL [OPTIONS]   
                               "       daubmate-server --db FILE|URL --check-db         check the database and end\n"
                               "       daubmate-server admin --db FILE|URL COMMAND ...  operator commands (see README)\n"
                               "           FILE: a SQLite file; URL: postgresql://USER@HOST:PORT/NAME\n"
-                              "       daubmate-server chat-auth --chat-token-key-file FILE\n"
+                              "       daubmate-server chat-auth --chat-token-key-file FILE [--db FILE|URL]\n"
                               "           for the chat server's PAM (pam_exec expose_authtok): succeeds when the\n"
-                              "           token on stdin is good for the account id in PAM_USER\n";
+                              "           token on stdin is good for the account id in PAM_USER (with --db: and\n"
+                              "           not from before the account's last password change)\n";
 
 int64_t Now()
 {
@@ -70,21 +72,48 @@ int RunAdmin(std::vector<std::string> args)
 }
 
 // Run by pam_exec for every chat registration: the account id is the USER name the chat client
-// sent, the token its PASS. Says nothing: the exit code is the answer.
+// sent, the token its PASS. The exit code is the answer; only a key it cannot use is reported
+// (the chat server's log shows it), never anything of the token.
 int RunChatAuth(const std::vector<std::string>& args)
 {
-    CommandLineOptions options({"chat-token-key-file"}, {});
+    CommandLineOptions options({"chat-token-key-file", "db"}, {});
     if (!options.Parse(args) || !options.Positionals().empty() || !options.Has("chat-token-key-file"))
-        return Fail("chat-auth takes --chat-token-key-file FILE");
-    const auto key = ReadSecretFile(*options.Value("chat-token-key-file"));
+        return Fail("chat-auth takes --chat-token-key-file FILE [--db FILE|URL]");
+    const ChatTokenKeyFile key = ReadChatTokenKey(*options.Value("chat-token-key-file"));
+    if (!key.problem.empty())
+        return Refuse(key.problem);
     const char* user = std::getenv("PAM_USER");
-    if (!key || user == nullptr)
+    if (user == nullptr)
         return 1;
     std::string token;
     char c;
     while (token.size() < 1024 && std::cin.get(c) && c != '\0' && c != '\n' && c != '\r')
         token += c;
-    return IsValidChatToken(*key, user, token, Now()) ? 0 : 1;
+    std::unique_ptr<Storage> accounts;
+    if (const auto db = options.Value("db"))
+        accounts = OpenStorage(*db, 1);
+    return IsValidChatToken(key.key, user, token, Now(), accounts.get()) ? 0 : 1;
+}
+
+// Log-ins carry passwords in the query and answer with the chat token: on a network, plain
+// connections give both to whoever listens.
+void WarnAboutPlainText(const ServerConfig& config)
+{
+    const bool handsOutChatSecrets = !config.settings.chatTokenKey.empty() || !config.settings.chatPassword.empty();
+    if (config.web.tlsCertificateFile.empty() && !IsLoopbackHost(config.host))
+        std::cerr << "daubmate-server: warning: serving plain HTTP on " << config.host
+                  << ": passwords and chat tokens travel in clear; serve HTTPS (--tls-cert, --tls-key) or listen "
+                     "on 127.0.0.1 behind a front that does (docs/open-network.md)"
+                  << std::endl;
+    if (!handsOutChatSecrets || config.settings.chatTls)
+        return;
+    for (const ChatServerAddress& chat : config.settings.chatServers) {
+        if (!IsLoopbackHost(chat.host))
+            std::cerr << "daubmate-server: warning: the chat server " << chat.host << ":" << chat.port
+                      << " is handed out without TLS: chat passwords travel in clear; give the chat server a TLS "
+                         "port and start with --chat-tls"
+                      << std::endl;
+    }
 }
 
 int CheckDatabase(const std::string& db)
@@ -138,6 +167,7 @@ int RunServer(const std::vector<std::string>& args)
 
     if (config.seedDemo)
         SeedDemo(storage, hasher, Now(), std::cerr);
+    WarnAboutPlainText(config);
 
     std::thread signalThread([&] {
         int received = 0;

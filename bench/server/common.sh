@@ -63,12 +63,14 @@ start_service() { # name, options...
 }
 
 # Starts nginx in the foreground as the current user with the given http-block lines, in which
-# PORT stands for the free port it gets; sets $nginx_port.
+# PORT stands for the free port it gets and logs named in /var/log/nginx/ go to $work; sets
+# $nginx_port.
 start_nginx() { # name, lines
     local name=$1
     mkdir -p "$work/$name-tmp"
     nginx_port=$(free_port)
     local block=${2//PORT/$nginx_port}
+    block=${block//\/var\/log\/nginx\//$work\/$name-}
     cat >"$work/$name.conf" <<CONF
 user $(id -un) $(id -gn);
 worker_processes auto;

@@ -4,6 +4,7 @@
 #include "service/HttpClient.h"
 #include "service/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -55,6 +56,12 @@ private:
 };
 } // namespace
 
+std::chrono::milliseconds UpdateDeadline::For(uint64_t maxBytes) const
+{
+    const uint64_t rate = std::max<uint64_t>(slowestBytesPerSecond, 1);
+    return base + std::chrono::milliseconds(maxBytes / rate * 1000 + maxBytes % rate * 1000 / rate);
+}
+
 std::string UpdateLocalName(const std::string& url)
 {
     const size_t cut = url.find_last_of("/\\");
@@ -66,7 +73,7 @@ std::string UpdateLocalName(const std::string& url)
 
 std::optional<std::string> DownloadUpdateFile(const std::string& url, const std::string& targetDir,
                                               const UpdateFileProgress& progress, const NetSettings& net,
-                                              uint64_t maxBytes)
+                                              uint64_t maxBytes, const UpdateDeadline& deadline)
 {
     const std::string name = UpdateLocalName(Trim(url));
     if (name.empty())
@@ -86,6 +93,7 @@ std::optional<std::string> DownloadUpdateFile(const std::string& url, const std:
     options.blockSize = BlockSize;
     options.net = net;
     options.maxBodyBytes = maxBytes;
+    options.answerTimeout = deadline.For(maxBytes);
     HttpClient client(options);
 
     bool written = true;

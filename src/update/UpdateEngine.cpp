@@ -70,8 +70,9 @@ UpdateOutcome UpdateEngine::RunUpdate()
     const QTemporaryDir work;
     if (!work.isValid())
         return UpdateOutcome::NoChange;
-    const std::optional<std::string> controlFile = DownloadUpdateFile(
-        m_controlFileUrl, work.path().toStdString(), BlockProgress(), m_settings.net, MaxControlFileBytes);
+    const std::optional<std::string> controlFile =
+        DownloadUpdateFile(m_controlFileUrl, work.path().toStdString(), BlockProgress(), m_settings.net,
+                           MaxControlFileBytes, m_settings.deadline);
     if (!controlFile)
         return UpdateOutcome::NoChange;
     return ProcessControlFile(*controlFile);
@@ -153,7 +154,7 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
         const QTemporaryDir work;
         const std::optional<std::string> fetched =
             work.isValid() ? DownloadUpdateFile(file, work.path().toStdString(), BlockProgress(), m_settings.net,
-                                                MaxUpdateTextBytes)
+                                                MaxUpdateTextBytes, m_settings.deadline)
                            : std::nullopt;
         if (!fetched)
             return UpdateOutcome::NoChange;
@@ -225,7 +226,7 @@ std::optional<std::string> UpdateEngine::InstallFile(const TFileDescription& f) 
     const QTemporaryDir staging(QString::fromStdString(folder + "/.daubmate-update-XXXXXX"));
     const std::optional<std::string> downloaded =
         staging.isValid() ? DownloadUpdateFile(f.URL, staging.path().toStdString(), BlockProgress(), m_settings.net,
-                                               MaxDownloadBytes(f))
+                                               MaxDownloadBytes(f), m_settings.deadline)
                           : std::nullopt;
     if (!downloaded || FileSha256(*downloaded) != f.Sha256)
         return std::nullopt;

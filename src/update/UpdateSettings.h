@@ -1,5 +1,6 @@
 #pragma once
 #include "net/NetSettings.h"
+#include "update/UpdateDownload.h"
 #include "update/UpdateFolders.h"
 #include "update/UpdateTextPrompt.h"
 #include "update/UpdateVersion.h"
@@ -36,6 +37,8 @@ struct UpdateSettings
     std::function<void()> processEvents;
     // Deadlines of every request and whom TLS trusts.
     NetSettings net;
+    // How long each download may take in all, scaled by the most it may bring.
+    UpdateDeadline deadline;
     // Now, in seconds since 1970 (UTC): a control file past its expiry is not acted on.
     std::function<int64_t()> now;
     // The highest control-file serial acted on (0 before the first), and where a higher one is

@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 #include "support/TestCa.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -129,6 +130,8 @@ TEST(ChatIdentities, TheChatServerVouchesForTheAccountIdOnly)
     // The owner: the chat token comes from the service's log-in answer.
     TempDir dir;
     std::ofstream(dir.File("key")) << key << "\n";
+    // The service refuses a key that others may read.
+    std::filesystem::permissions(dir.File("key"), std::filesystem::perms::owner_read);
     ServerProcess service(DaubmateServerProgram(), {"--chat-token-key-file", dir.File("key")});
     ASSERT_TRUE(service.Started()) << service.Error();
     const auto login =

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -12,15 +13,18 @@ namespace {
 constexpr int StartTimeoutMs = 90000;
 } // namespace
 
-ClusterProcess::ClusterProcess()
+ClusterProcess::ClusterProcess(const std::vector<std::string>& serviceOptions)
 {
     // Run as root, the database belongs to the postgres account, which must reach its folder.
     std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
     const std::string port = std::to_string(UnusedLoopbackPort());
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start("bash",
-                    {DAUBMATE_SOURCE_DIR "/scripts/start-cluster.sh", "--port", QString::fromStdString(port), "--dir",
-                     QString::fromStdString(m_dir.File("cluster")), "--build", DAUBMATE_BIN_DIR "/.."});
+    QStringList args = {
+        DAUBMATE_SOURCE_DIR "/scripts/start-cluster.sh", "--port",  QString::fromStdString(port), "--dir",
+        QString::fromStdString(m_dir.File("cluster")),   "--build", DAUBMATE_BIN_DIR "/..",       "--"};
+    for (const std::string& option : serviceOptions)
+        args << QString::fromStdString(option);
+    m_process.start("bash", args);
     m_process.waitForStarted(StartTimeoutMs);
     QDeadlineTimer deadline(StartTimeoutMs);
     while (!m_ready && !deadline.hasExpired()) {
@@ -69,4 +73,12 @@ std::string ClusterProcess::Admin(const std::vector<std::string>& args) const
     if (!admin.waitForFinished(30000) || admin.exitCode() != 0)
         return "exit " + std::to_string(admin.exitCode()) + ": " + admin.readAllStandardError().toStdString();
     return admin.readAllStandardOutput().toStdString();
+}
+
+std::string ClusterProcess::Log(const std::string& part) const
+{
+    std::ifstream in(m_dir.File("cluster/logs/" + part + ".log"), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

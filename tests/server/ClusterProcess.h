@@ -12,7 +12,8 @@
 class ClusterProcess
 {
 public:
-    ClusterProcess();
+    // serviceOptions: given to every service instance.
+    explicit ClusterProcess(const std::vector<std::string>& serviceOptions = {});
     ~ClusterProcess();
     ClusterProcess(const ClusterProcess&) = delete;
     ClusterProcess& operator=(const ClusterProcess&) = delete;
@@ -33,6 +34,8 @@ public:
 
     // Runs "daubmate-server admin --db <database> args..."; its output, or "exit N: ..." on failure.
     std::string Admin(const std::vector<std::string>& args) const;
+    // What a part wrote into its log so far ("haproxy", "instance1", "chat1"...).
+    std::string Log(const std::string& part) const;
 
 private:
     TempDir m_dir;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -20,6 +21,7 @@ namespace {
 class ClusterTest : public ::testing::Test
 {
 protected:
+    explicit ClusterTest(const std::vector<std::string>& serviceOptions = {}) : m_cluster(serviceOptions) {}
     void SetUp() override { ASSERT_TRUE(m_cluster.Ready()) << m_cluster.Error(); }
 
     ServicePages Service() const { return ServicePages::ForHost(m_cluster.Balancer()); }
@@ -73,7 +75,52 @@ TEST_F(ClusterTest, UsersOnTwoChatServersMeetTalkAndGetTheSameAlert)
     ASSERT_TRUE(SpinUntil([&] { return !alice.Sees("bingofan_2"); })) << "leaving crosses the link too";
 }
 
-TEST_F(ClusterTest, AnInstanceKilledUnderLoadLosesNoAnsweredRequest)
+// Every client of the test comes from one address; the invitation caps would stop it early.
+class ClusterUnderLoadTest : public ClusterTest
+{
+protected:
+    ClusterUnderLoadTest()
+        : ClusterTest({"--invitations-per-address", "1000000", "--invitations-per-account", "1000000", "--max-outbox",
+                       "1000000"})
+    {}
+};
+
+TEST_F(ClusterTest, TheBalancerNamesTheClientItselfAndLogsNoPassword)
+{
+    const size_t colon = m_cluster.Balancer().rfind(':');
+    httplib::Client balancer(m_cluster.Balancer().substr(0, colon), std::stoi(m_cluster.Balancer().substr(colon + 1)));
+    // The status, and the Retry-After of a refusal.
+    const auto ask = [&](const std::string& target, const std::string& claimedAddress) {
+        const auto answer = balancer.Get(target.c_str(), {{"X-Forwarded-For", claimedAddress}});
+        return answer ? std::pair(answer->status, std::atoi(answer->get_header_value("Retry-After").c_str()))
+                      : std::pair(0, 0);
+    };
+    const auto status = [&](const std::string& target, const std::string& claimedAddress) {
+        return ask(target, claimedAddress).first;
+    };
+    ASSERT_EQ(status("/sys/dmt_login.jsp?un=demo&pw=demo123&v=1.0.0.1&mac=noMAC", "192.0.2.50"), 200);
+    // The balancer logs a request once it is over, which may be a moment after the answer.
+    EXPECT_TRUE(SpinUntil([&] {
+        return m_cluster.Log("haproxy").find("\"GET /sys/dmt_login.jsp HTTP/1.1\"") != std::string::npos;
+    })) << m_cluster.Log("haproxy");
+    EXPECT_EQ(m_cluster.Log("haproxy").find("demo123"), std::string::npos) << m_cluster.Log("haproxy");
+
+    // Guesses at many accounts, each from another address it claims: all come from this one,
+    // which has ten free failures, then waits that double. Once the wait is long enough not to be
+    // over by the next request, whatever that claims, it is refused.
+    int refusedFor = 0;
+    for (int i = 0; i < 30 && refusedFor < 8; ++i) {
+        const auto [code, wait] =
+            ask("/sys/dmt_login.jsp?un=nobody" + std::to_string(i) + "&pw=guess&v=1.0.0.1&mac=noMAC",
+                "192.0.2." + std::to_string(i + 1));
+        ASSERT_TRUE(code == 200 || code == 429) << code;
+        refusedFor = code == 429 ? wait : 0;
+    }
+    ASSERT_GE(refusedFor, 8) << "guesses from claimed addresses were never refused";
+    EXPECT_EQ(status("/sys/dmt_login.jsp?un=bingofan&pw=daub2026&v=1.0.0.1&mac=noMAC", "192.0.2.99"), 429);
+}
+
+TEST_F(ClusterUnderLoadTest, AnInstanceKilledUnderLoadLosesNoAnsweredRequest)
 {
     // Clients poll and send invitations (each one a row) through the balancer while one
     // instance is killed outright. The balancer retries what the dead instance refused or left

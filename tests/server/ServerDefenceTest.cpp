@@ -6,6 +6,7 @@
 #include "support/TestCa.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -99,6 +101,12 @@ public:
     }
     // Whether the last read ended because the server closed the connection.
     bool Closed() const { return m_closed; }
+    // Whether the server has sent something (or closed) that is not read yet.
+    bool Readable() const
+    {
+        pollfd fd{m_fd, POLLIN, 0};
+        return ::poll(&fd, 1, 0) > 0;
+    }
 
 private:
     int m_fd = -1;
@@ -385,5 +393,148 @@ TEST(ServerDefence, KilledMidStreamKeepsEveryCommittedRowAndRestartsAtOnce)
     ASSERT_TRUE(checkDb.waitForFinished(30000));
     EXPECT_EQ(checkDb.exitCode(), 0);
     EXPECT_EQ(checkDb.readAllStandardOutput().toStdString(), database + ": ok\n");
+}
+
+TEST(ServerDefence, OversizedRequestsAreRefusedAndCutOff)
+{
+    ServerProcess server(DaubmateServerProgram());
+    ASSERT_TRUE(server.Started()) << server.Error();
+    const std::string fill(1000, 'a');
+    struct Case
+    {
+        const char* name;
+        std::string start;
+        std::string piece; // sent again and again
+        int status;
+    } cases[] = {
+        {"header lines without end", "GET /sys/dmt_alert.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+         "X-Fill: " + fill + "\r\n", 431},
+        {"one header line without end", "GET /sys/dmt_alert.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: ", fill, 431},
+        {"chunked body without end",
+         "POST /sys/dmt_alert.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "3e8\r\n" + fill + "\r\n", 413},
+        {"announced body past the cap",
+         "POST /sys/dmt_alert.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\n", fill, 413},
+    };
+    constexpr size_t Flood = 8 * 1024 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer("127.0.0.1", server.Port());
+        ASSERT_TRUE(peer.Send(c.start));
+        size_t sent = c.start.size();
+        while (sent < Flood && !peer.Readable() && peer.Send(c.piece))
+            sent += c.piece.size();
+        const std::string answer = peer.ReadUntilClosed(15s);
+        EXPECT_EQ(StatusOf(answer), c.status) << answer.substr(0, 200);
+        EXPECT_TRUE(peer.Closed());
+        EXPECT_LT(sent, Flood) << "the server read on";
+    }
+    EXPECT_EQ(StatusOf(Get("127.0.0.1", server.Port(), "/healthz")), 200);
+}
+
+TEST(ServerDefence, ParallelGuessesAtOneAccountGetOnlyItsFreeTries)
+{
+    // Real hashing cost, and room for every guess to wait for a slot: the longer a check takes,
+    // the more guesses find a free try left while it runs, unless the try is taken first.
+    ServerProcess server(DaubmateServerProgram(), {"--login-free-failures-per-account", "3", "--hash-cost",
+                                                   "interactive", "--hash-slots", "4", "--hash-wait-ms", "60000"});
+    ASSERT_TRUE(server.Started()) << server.Error();
+    // Forty guesses at once from forty addresses, all connected before the first is sent.
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 40; ++i) {
+        peers.push_back(std::make_unique<Peer>("127.0.4." + std::to_string(i + 1), server.Port()));
+        ASSERT_TRUE(peers.back()->Connected());
+    }
+    std::atomic<bool> go{false};
+    std::atomic<int> checked{0};
+    std::atomic<int> throttled{0};
+    std::vector<std::thread> guesses;
+    for (int i = 0; i < 40; ++i) {
+        guesses.emplace_back([&, i] {
+            while (!go)
+                std::this_thread::yield();
+            peers[i]->Send("GET " + LogInTarget("demo", "guess" + std::to_string(i)) +
+                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+            const int status = StatusOf(peers[i]->ReadUntilClosed(10s));
+            (status == 429 ? throttled : checked)++;
+        });
+    }
+    go = true;
+    for (std::thread& guess : guesses)
+        guess.join();
+    // Three free failures; a fourth only if a guess came after the first wait (1 s) was over.
+    EXPECT_LE(checked.load(), 4) << throttled << " throttled";
+    EXPECT_EQ(checked + throttled, 40);
+}
+
+TEST(ServerDefence, AccessLogNamesTheClientAFrontSawAndEscapesControlBytes)
+{
+    ServerProcess server(DaubmateServerProgram(), {"--access-log", "--trust-proxy", "127.0.0.1"});
+    ASSERT_TRUE(server.Started()) << server.Error();
+    Peer peer("127.0.0.1", server.Port());
+    // The client's own line comes first; the front adds its line after it.
+    peer.Send("GET /sys/dmt_alert.jsp%0A10.6.6.6%20GET%20/forged%20200%1B[2J HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+              "X-Forwarded-For: 192.0.2.50\r\nX-Forwarded-For: 198.51.100.4\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(peer.ReadUntilClosed(10s)), 404);
+    const std::string log = server.StopAndCollectOutput();
+    EXPECT_NE(log.find("\n198.51.100.4 GET /sys/dmt_alert.jsp\\x0A10.6.6.6 GET /forged 200\\x1B[2J 404\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\n10.6.6.6"), std::string::npos) << "a forged line";
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "an escape sequence";
+    EXPECT_EQ(log.find("192.0.2.50"), std::string::npos) << "the address the client claimed";
+}
+
+TEST(ServerDefence, PagesThatRecordARowPerRequestAreCappedAcrossInstances)
+{
+    // The caps count per clock hour: a test that began in an hour's last moments waits for the
+    // next one rather than see its counts start again midway.
+    const auto now = std::chrono::system_clock::now();
+    const auto hour = std::chrono::floor<std::chrono::hours>(now);
+    if (now - hour > 59min)
+        std::this_thread::sleep_until(hour + 60min + 1s);
+    // Two instances on one database: the counts live there, so the caps hold across both.
+    TempDir dir;
+    const std::vector<std::string> caps = {"--invitations-per-address",
+                                           "3",
+                                           "--invitations-per-account",
+                                           "100",
+                                           "--clicks-per-address",
+                                           "4",
+                                           "--max-outbox",
+                                           "5"};
+    ServerProcess first(DaubmateServerProgram(), caps, dir.File("shared.db"));
+    ASSERT_TRUE(first.Started()) << first.Error();
+    ServerProcess second(DaubmateServerProgram(), caps, dir.File("shared.db"));
+    ASSERT_TRUE(second.Started()) << second.Error();
+    // Refusals are held back a while each, so a few past each cap are enough.
+    const auto statuses = [&](const std::string& from, const std::function<std::string(int)>& target, int requests) {
+        std::vector<int> answers;
+        for (int i = 0; i < requests; ++i)
+            answers.push_back(StatusOf(Get(from, (i % 2 ? first : second).Port(), target(i))));
+        return answers;
+    };
+    const auto invitation = [](int i) {
+        return "/sys/dmt_invite.jsp?email=friend" + std::to_string(i) + "%40mail.example&uid=1&to=Friend&from=Demo";
+    };
+    EXPECT_EQ(statuses("127.0.0.7", invitation, 4), (std::vector<int>{200, 200, 200, 429}));
+    const auto click = [](int i) {
+        return i % 2 ? "/sys/dmt_track.jsp?site=101&pos=" + std::to_string(i) : "/sys/dmt_msgtrack.jsp?id=1";
+    };
+    EXPECT_EQ(statuses("127.0.0.7", click, 5), (std::vector<int>{200, 200, 200, 200, 429}));
+    // Another address may invite too, until the outbox is full.
+    EXPECT_EQ(statuses("127.0.0.8", invitation, 3), (std::vector<int>{200, 200, 503}));
+    const std::string outbox = first.Admin({"outbox"});
+    EXPECT_EQ(std::count(outbox.begin(), outbox.end(), '\n'), 6) << outbox;
+    EXPECT_EQ(first.Admin({"outbox-sent", "--through", "5"}), "removed 5 invitations\n");
+    EXPECT_EQ(StatusOf(Get("127.0.0.9", first.Port(), invitation(0))), 200);
+    const std::string clicks = first.Admin({"clicks"});
+    int64_t recorded = 0;
+    std::istringstream lines(clicks);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line))
+        recorded += std::stoll(line.substr(line.rfind('\t') + 1));
+    EXPECT_EQ(recorded, 4) << clicks;
 }
 } // namespace

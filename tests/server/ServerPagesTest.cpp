@@ -13,6 +13,7 @@
 #include "server/XmlDocumentWriter.h"
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -256,6 +257,54 @@ TEST_P(PagesTest, FailedLogInsBackOffPerAddressAndPerAccount)
     EXPECT_EQ(LogIn("player7", "guess", "10.8.0.2"), "-1");
 }
 
+TEST_P(PagesTest, RacingGuessesGetOnlyTheFreeTries)
+{
+    ASSERT_EQ(CreateAccount("player7", "right-secret").body, "status=\"ok\"");
+    // Many addresses at once against one account, and one address at once against many.
+    std::atomic<int> checkedAccount{0};
+    std::atomic<int> checkedAddress{0};
+    std::vector<std::thread> guesses;
+    for (int i = 0; i < 24; ++i) {
+        guesses.emplace_back([&, i] {
+            if (LogInResponse("player7", "guess", "10.2.0." + std::to_string(i)).status != 429)
+                ++checkedAccount;
+            if (LogInResponse("user" + std::to_string(i), "guess", "10.3.0.1").status != 429)
+                ++checkedAddress;
+        });
+    }
+    for (std::thread& guess : guesses)
+        guess.join();
+    const AttemptLimits limits;
+    EXPECT_EQ(checkedAccount, limits.freeFailuresPerAccount);
+    EXPECT_EQ(checkedAddress, limits.freeFailuresPerAddress);
+}
+
+TEST_P(PagesTest, ANewPasswordEndsTheChatTokensHandedOutBeforeIt)
+{
+    ServiceSettings settings;
+    settings.chatTokenKey = "0123456789abcdef-key";
+    ServerPages pages(*m_storage, m_hasher, settings, [this] { return m_now; });
+    const auto token = [&](const std::string& password) {
+        const PageResponse answer =
+            pages.Handle({"/sys/dmt_login.jsp",
+                          {{"un", "player7"}, {"pw", password}, {"v", "1.0.0.1"}, {"mac", "noMAC"}},
+                          "",
+                          "10.0.0.1"});
+        return std::string(Root(answer).attribute("IRCPassword").as_string());
+    };
+    ASSERT_EQ(CreateAccount("player7", "first-secret").body, "status=\"ok\"");
+    const std::string before = token("first-secret");
+    EXPECT_TRUE(IsValidChatToken(settings.chatTokenKey, "1", before, m_now, m_storage));
+    ASSERT_EQ(
+        Get("/sys/dmt_client.jsp", {{"ac", "P"}, {"p1", "1"}, {"p2", "second-secret"}, {"p3", "first-secret"}}).body,
+        "status=\"ok\"");
+    EXPECT_FALSE(IsValidChatToken(settings.chatTokenKey, "1", before, m_now, m_storage));
+    EXPECT_TRUE(IsValidChatToken(settings.chatTokenKey, "1", token("second-secret"), m_now, m_storage));
+    EXPECT_FALSE(IsValidChatToken(settings.chatTokenKey, "2", MakeChatToken(settings.chatTokenKey, 2, m_now + 60),
+                                  m_now, m_storage))
+        << "no such account";
+}
+
 TEST_P(PagesTest, BackOffWaitsDoubleUpToTheirCap)
 {
     ASSERT_EQ(CreateAccount("player7", "right-secret").body, "status=\"ok\"");
@@ -458,7 +507,7 @@ TEST(PeerAddress, KeysAndTheClientBehindATrustedFront)
     EXPECT_EQ(AddressKey("2001:db8:1:2::9"), AddressKey("2001:db8:1:2:ffff::1")) << "one subscriber's network";
     EXPECT_EQ(AddressKey("not an address"), "not an address");
 
-    const std::set<std::string> fronts = {"127.0.0.1"};
+    const std::set<std::string> fronts = {"127.0.0.1", "10.0.0.2"};
     struct Case
     {
         const char* name;
@@ -471,7 +520,11 @@ TEST(PeerAddress, KeysAndTheClientBehindATrustedFront)
         {"untrusted peer's header is ignored", "192.0.2.7", "10.0.0.1", "192.0.2.7"},
         {"front names the client", "127.0.0.1", "198.51.100.4", "198.51.100.4"},
         {"the last entry is the front's own", "127.0.0.1", "10.0.0.1, 198.51.100.4", "198.51.100.4"},
+        {"a chain of fronts", "127.0.0.1", "192.0.2.50,198.51.100.4, 10.0.0.2", "198.51.100.4"},
+        {"a client that claims to be a front", "127.0.0.1", "198.51.100.4, 10.0.0.2, 127.0.0.1", "198.51.100.4"},
         {"garbage keeps the peer", "127.0.0.1", "10.0.0.1, <script>", "127.0.0.1"},
+        {"garbage behind the client", "127.0.0.1", "<script>, 198.51.100.4", "198.51.100.4"},
+        {"an empty line", "127.0.0.1", "198.51.100.4,", "127.0.0.1"},
         {"front without header", "127.0.0.1", "", "127.0.0.1"},
     };
     for (const Case& c : cases) {
@@ -483,7 +536,9 @@ TEST(PeerAddress, KeysAndTheClientBehindATrustedFront)
 TEST(ChatToken, GoodForItsAccountUntilItExpires)
 {
     const std::string key = "0123456789abcdef-key";
-    const std::string token = MakeChatToken(key, 42, Start + 3600);
+    const std::string token = MakeChatToken(key, 42, Start + 3600, 3);
+    const std::string expiry = std::to_string(Start + 3600);
+    const std::string signature = token.substr(token.rfind('-'));
     struct Case
     {
         const char* name;
@@ -501,8 +556,9 @@ TEST(ChatToken, GoodForItsAccountUntilItExpires)
         {"expired", key, "42", token, Start + 3600, false},
         {"another key", "another key of some length", "42", token, Start, false},
         {"no key", "", "42", token, Start, false},
-        {"later expiry written in", key, "42", std::to_string(Start + 99999) + token.substr(token.find('-')), Start,
-         false},
+        {"later expiry written in", key, "42", std::to_string(Start + 99999) + "-3" + signature, Start, false},
+        {"another generation written in", key, "42", expiry + "-4" + signature, Start, false},
+        {"no generation", key, "42", expiry + signature, Start, false},
         {"signature cut", key, "42", token.substr(0, token.size() - 1), Start, false},
         {"empty", key, "42", "", Start, false},
         {"no dash", key, "42", "1234", Start, false},
@@ -567,12 +623,29 @@ TEST_P(StorageTest, AttemptCountersCountForgetAndLetOneRacerThrough)
     EXPECT_TRUE(storage.ClaimAttempt("k", "x", Start + 2000, Start + 2001));
     EXPECT_FALSE(storage.ClaimAttempt("k", "x", Start + 2000, Start + 2001)) << "the second racer finds it moved";
     EXPECT_EQ(storage.ReadAttempts("k", "x").lastAt, Start + 2001);
+    EXPECT_EQ(storage.ReadAttempts("k", "x").count, 2) << "the claim counts";
+    storage.ReturnAttempt("k", "x");
+    EXPECT_EQ(storage.ReadAttempts("k", "x").count, 1);
+    EXPECT_EQ(storage.ReadAttempts("k", "x").lastAt, Start + 2001) << "giving back keeps the time";
     storage.ForgetAttempts(Start + 2001);
     EXPECT_EQ(storage.ReadAttempts("k", "y").count, 0);
     EXPECT_EQ(storage.ReadAttempts("k", "x").count, 1);
     storage.ClearAttempts("k", "x");
     EXPECT_EQ(storage.ReadAttempts("k", "x").count, 0);
     EXPECT_TRUE(storage.IntegrityProblems().empty());
+}
+
+TEST_P(StorageTest, TheOutboxIsCountedAndTheMailerTakesWhatItSent)
+{
+    const std::unique_ptr<Storage> opened = m_database.Open();
+    Storage& storage = *opened;
+    for (int i = 0; i < 3; ++i)
+        storage.RecordInvitation({0, 1, "f@mail.example", "F", "D", Start});
+    EXPECT_EQ(storage.CountInvitations(), 3);
+    const int64_t second = storage.ListInvitations()[1].id;
+    EXPECT_EQ(storage.RemoveInvitations(second), 2);
+    EXPECT_EQ(storage.CountInvitations(), 1);
+    EXPECT_EQ(storage.RemoveInvitations(second), 0);
 }
 
 TEST_P(StorageTest, KeepsItsBytesAndOrderAndRefusesANewerSchema)

@@ -43,14 +43,15 @@ ServerProcess::ServerProcess(std::string program, std::vector<std::string> extra
         m_error = "cannot start " + m_program;
         return;
     }
-    const QByteArray marker = "listening on 127.0.0.1:";
+    // "listening on HOST:PORT"; whatever the host, the server is reached on loopback.
+    const QByteArray marker = "listening on ";
     QDeadlineTimer deadline(StartTimeoutMs);
     while (!deadline.hasExpired()) {
         while (m_process.canReadLine()) {
             const QByteArray line = m_process.readLine().trimmed();
             if (line.startsWith(marker)) {
                 bool ok = false;
-                const uint port = line.mid(marker.size()).toUInt(&ok);
+                const uint port = line.mid(line.lastIndexOf(':') + 1).toUInt(&ok);
                 if (ok && port > 0 && port < 65536)
                     m_port = static_cast<uint16_t>(port);
                 else

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace {
 std::string Http(const std::string& statusLine, const std::string& body)
@@ -122,6 +123,26 @@ TEST(UpdateEngine, TheWindowGoesOnAfterEveryBlock)
     EXPECT_EQ(seen[seen.size() - 2], "10000");
     for (size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i] == "events", i % 2 == 1) << "each block's report is followed by the waiting events";
+}
+
+TEST(UpdateEngine, GivesUpOnAControlFileThatTricklesPastItsDeadline)
+{
+    // A byte every 50 ms, well inside the idle deadline: only the whole answer's deadline ends it.
+    RawTcpServer server([](const std::string& received, const RawTcpServer::Connection& c) {
+        if (received.find("\r\n\r\n") == std::string::npos)
+            return false;
+        const std::string body = ControlFile + std::string(300, ';');
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+        for (size_t i = 0; i < body.size() && c.Send(body.substr(i, 1)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return true;
+    });
+    ScriptedDialogs dialogs;
+    UpdateSettings settings = DefaultUpdateSettings();
+    settings.deadline = {std::chrono::milliseconds(500), 1024 * 1024};
+    ProbeEngine engine(server.Url("/sys/Daubmate.INF"), dialogs, settings, [] { return true; });
+    EXPECT_EQ(engine.RunUpdate(), UpdateOutcome::NoChange);
+    EXPECT_EQ(engine.reads, 0) << "nothing of it is acted on";
 }
 
 TEST(UpdateEngine, WithoutAConnectionNothingIsAsked)
