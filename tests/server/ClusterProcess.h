@@ -12,7 +12,9 @@
 class ClusterProcess
 {
 public:
-    ClusterProcess();
+    // folder: where the cluster keeps its state between runs; a temporary one when empty. The
+    // script runs in a process group of its own, as from a terminal.
+    explicit ClusterProcess(const std::string& folder = {});
     ~ClusterProcess();
     ClusterProcess(const ClusterProcess&) = delete;
     ClusterProcess& operator=(const ClusterProcess&) = delete;
@@ -33,6 +35,10 @@ public:
 
     // Runs "daubmate-server admin --db <database> args..."; its output, or "exit N: ..." on failure.
     std::string Admin(const std::vector<std::string>& args) const;
+
+    // Sends signal to the script's whole process group, as a terminal's Ctrl-C does, and waits up
+    // to ms for the script to end; false while it still runs.
+    bool StopGroup(int signal, int ms);
 
 private:
     TempDir m_dir;
