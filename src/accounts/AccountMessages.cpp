@@ -9,11 +9,11 @@ std::string BusyMessage(const std::string& what, const BusyAnswer& busy)
     return "Daubmate could not " + what + " now: the service is " + BusyText(busy) + ".";
 }
 
-std::string WithReason(const std::string& message, const std::string& reason)
+std::string RefusalMessage(const std::string& failed, const std::string& reason, const std::string& withoutReason)
 {
     if (reason.empty())
-        return message;
-    return message + "\rDaubmate says: " + reason + ".";
+        return withoutReason;
+    return failed + "\rDaubmate says: " + reason + ".";
 }
 
 std::string PasswordProblemMessage(PasswordProblem problem)

@@ -35,9 +35,9 @@ inline constexpr const char* EmailNotAlone = "You have to use one email address 
 // The service is busy or has seen too many attempts: what could not be done, and when to try
 // again. what: "create your account", "change your password"...
 std::string BusyMessage(const std::string& what, const BusyAnswer& busy);
-// A refusal in the service's own words, under the dialog's message for it; just that message
-// when the service gave no reason.
-std::string WithReason(const std::string& message, const std::string& reason);
+// A refusal in the service's own words: what failed, then why. Without a reason, the dialog's
+// own message for the refusal is shown instead.
+std::string RefusalMessage(const std::string& failed, const std::string& reason, const std::string& withoutReason);
 // Why a new password is refused before anything is sent.
 std::string PasswordProblemMessage(PasswordProblem problem);
 // What the new-user dialog says about a name the service would refuse.

@@ -105,8 +105,8 @@ DialogStep NewUserDialogLogic::AddClick(const std::string& userName, const std::
         return DialogStep::Stay;
     case CreateAccountResult::Refused:
         // Trying again cannot help without knowing why: the service's reason goes along.
-        dialogs.Error(WithReason("Error trying to create your new account. Please, contact technical support.",
-                                 AnswerReason(answer)));
+        dialogs.Error(RefusalMessage("Error trying to create your new account.", AnswerReason(answer),
+                                     "Error trying to create your new account. Please, contact technical support."));
         return DialogStep::Stay;
     case CreateAccountResult::NameTaken:
         dialogs.Error("Sorry, the username you chose is already in use. Please, type another username.");

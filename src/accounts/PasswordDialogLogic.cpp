@@ -40,8 +40,9 @@ DialogStep PasswordDialogLogic::ChangeClick(const std::string& oldPassword, cons
         return DialogStep::Close;
     }
     if (!ReadChangePasswordAnswer(answer)) {
-        dialogs.Error(AccountMessages::WithReason(
-            "There was an error trying to change your password. Please, try again later.", AnswerReason(answer)));
+        dialogs.Error(AccountMessages::RefusalMessage(
+            "There was an error trying to change your password.", AnswerReason(answer),
+            "There was an error trying to change your password. Please, try again later."));
         return DialogStep::Close;
     }
     session.UserPassword = password1;

@@ -139,10 +139,11 @@ TEST(AccountsAgainstAStricterService, TheServicesReasonIsShown)
                                 "1.0.0.1", [] { return std::string("noMAC"); }},
                                [](bool) {});
     EXPECT_EQ(newUser.AddClick("strict", "ten chars!", "ten chars!", "strict@example.com"), DialogStep::Stay);
-    EXPECT_EQ(dialogs.Seen(),
-              (std::vector<ScriptedDialogs::Shown>{
-                  {Kind::Error, "Error trying to create your new account. Please, contact technical support.\rDaubmate "
-                                "says: passwords take at least 12 characters."}}));
+    EXPECT_EQ(
+        dialogs.Seen(),
+        (std::vector<ScriptedDialogs::Shown>{
+            {Kind::Error,
+             "Error trying to create your new account.\rDaubmate says: passwords take at least 12 characters."}}));
 }
 
 // The service's own limits turn requests away for a while: the dialogs say "busy" with the wait,
