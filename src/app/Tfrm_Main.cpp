@@ -404,7 +404,16 @@ void Tfrm_Main::TrayAvailabilityChanged(bool available)
     // The tray went away with the window in it: the taskbar is the one way back to it.
     NoteNoTray();
     if (isHidden())
-        showMinimized();
+        MinimizeToTaskbar();
+}
+
+void Tfrm_Main::MinimizeToTaskbar()
+{
+    // Window managers that go by the window's functions (fluxbox, KWin) minimise only a window
+    // that offers it: the designed window has no minimise button until it needs one.
+    if (!windowFlags().testFlag(Qt::WindowMinimizeButtonHint))
+        setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    showMinimized();
 }
 
 void Tfrm_Main::NoteNoTray()
@@ -453,6 +462,7 @@ void Tfrm_Main::FormCreate()
     // taskbar instead.
     if (!m_trayIcon->Available()) {
         NoteNoTray();
+        setWindowFlag(Qt::WindowMinimizeButtonHint, true);
         ShowMainForm();
     }
     if (m_activationPending)
@@ -707,12 +717,12 @@ void Tfrm_Main::closeEvent(QCloseEvent* event)
     event->ignore();
     if (!m_trayIcon->Available()) {
         // Hidden, it could not be found again.
-        showMinimized();
+        MinimizeToTaskbar();
     } else if (m_stealth->isChecked()) {
         HideMainForm();
     } else {
         m_trayIcon->MinimizeToTray = false;
-        showMinimized();
+        MinimizeToTaskbar();
     }
 }
 

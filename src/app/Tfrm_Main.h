@@ -170,6 +170,7 @@ private:
     void TrayAvailabilityChanged(bool available);
     // Says, once a run, why the window stays on the taskbar.
     void NoteNoTray();
+    void MinimizeToTaskbar();
     void SyncToolbar();
     std::optional<std::string> SelectedNodeText() const;
     // The contact's nick is in the channel, used by the account the contact is.
