@@ -36,9 +36,9 @@ bool RunsAfter(QProcess& process, int ms)
 XvfbDesktop::XvfbDesktop()
 {
     // -displayfd 1: the server picks a free display and writes its number on standard output.
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     const QDeadlineTimer deadline(StartTimeoutMs);
     QByteArray number;
     while (!number.contains('\n') && m_server.state() != QProcess::NotRunning && !deadline.hasExpired()) {
@@ -49,7 +49,8 @@ XvfbDesktop::XvfbDesktop()
         m_error = "Xvfb did not start: " + m_server.readAllStandardError().toStdString();
         return;
     }
-    m_display = ":" + number.trimmed().toStdString();
+    // Appended, not prepended: GCC 12 at -O3 takes ":" + text for an overlapping copy.
+    m_display = std::string(":").append(number.trimmed().toStdString());
 
     // Its settings in a home of its own: a first start in a home without them would write the
     // system's, tray included.
@@ -74,9 +75,10 @@ bool XvfbDesktop::StartTrayHost()
 {
     m_trayHost.setProcessEnvironment(WithDisplay(m_display));
     m_trayHost.start(QStringLiteral("trayer"),
-                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                      QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
-                      QStringLiteral("120"), QStringLiteral("--height"), QStringLiteral("28")});
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                      QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--height"),
+                      QStringLiteral("28")});
     return m_trayHost.waitForStarted(StartTimeoutMs) && RunsAfter(m_trayHost, 500);
 }
 
@@ -89,8 +91,9 @@ void XvfbDesktop::CloseWindow(unsigned long window) const
 {
     QProcess xdotool;
     xdotool.setProcessEnvironment(WithDisplay(m_display));
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                              QString::number(window), QStringLiteral("key"), QStringLiteral("alt+F4")});
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window),
+                   QStringLiteral("key"), QStringLiteral("alt+F4")});
     xdotool.waitForFinished(10000);
 }
 
@@ -98,7 +101,8 @@ std::string XvfbDesktop::WindowProperty(unsigned long window, const char* proper
 {
     QProcess xprop;
     xprop.setProcessEnvironment(WithDisplay(m_display));
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(property)});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(property)});
     xprop.waitForFinished(10000);
     return xprop.readAllStandardOutput().toStdString();
 }
