@@ -13,6 +13,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # the running stack and screenshots
     ngircd xvfb xauth xdotool imagemagick trayer fonts-dejavu-core dbus-x11
+    # a desktop with a taskbar and no notification area (the client's desktop tests), xprop
+    fluxbox x11-utils
     # the test CA of the HTTPS tests
     openssl
     # a second chat server the chat tests run against (they start it themselves)

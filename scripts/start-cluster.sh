@@ -50,11 +50,21 @@ mkdir -p "$logs"
 pids=()
 names=()
 cleanup() {
-    trap - EXIT INT TERM HUP
-    # Last started first: the balancer, the instances, the chat servers, the database.
+    # A second signal (Ctrl-C pressed again, or the terminal's signal to the whole group arriving
+    # after ours) must not cut the stop short: a start right after would find the database still
+    # shutting down.
+    trap - EXIT
+    trap '' INT TERM HUP
+    # Last started first: the balancer, the instances, the chat servers, the database. Each part
+    # has ended before the next is asked to.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
+        while kill -0 "${pids[i]}" 2>/dev/null; do
+            status=0
+            wait "${pids[i]}" 2>/dev/null || status=$?
+            # 127: collected already, by the watch below; the number may belong to another now.
+            ((status != 127)) || break
+        done
     done
 }
 trap cleanup EXIT

@@ -249,6 +249,9 @@ child=$!
 trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
 status=0
 wait "$child" || status=$?
-# A signal interrupts the first wait; the second one collects ngircd itself.
-kill -0 "$child" 2>/dev/null && { wait "$child" || status=$?; }
+# A signal interrupts a wait; the script ends only with ngircd, however many signals come.
+while kill -0 "$child" 2>/dev/null; do
+    status=0
+    wait "$child" || status=$?
+done
 exit "$status"

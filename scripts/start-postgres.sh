@@ -7,7 +7,8 @@
 # (encoding WIN1252, the service's texts) owned by the role "daubmate", which may also create
 # databases (tests make one each). When the server answers, the script prints
 #   postgresql:///daubmate?host=DIR&user=daubmate
-# then waits; SIGTERM, SIGINT or SIGHUP stop the server (fast shutdown) and end the script.
+# then waits; SIGTERM, SIGINT or SIGHUP stop the server (fast shutdown) and end the script once it
+# has stopped. A server of an earlier run that is still stopping is waited for (30 s at most).
 # Run as root, the cluster belongs to the unprivileged "postgres" account, since PostgreSQL
 # refuses to run as root. --no-fsync trades crash safety for speed (tests).
 set -euo pipefail
@@ -57,10 +58,28 @@ if [[ ! -f $data/PG_VERSION ]]; then
     }
 fi
 
+running() { "${as_owner[@]}" "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; }
+# A server of an earlier run may still be shutting down: it gets a while, then the start says so.
+if running; then
+    echo "$0: waiting for the PostgreSQL of an earlier run to stop ($data)" >&2
+    for _ in $(seq 300); do
+        running || break
+        sleep 0.1
+    done
+    if running; then
+        echo "$0: PostgreSQL is still running in $data (pid $(head -n 1 "$data/postmaster.pid" 2>/dev/null))," \
+            "from an earlier run: stop it first (pg_ctl -D $data stop)" >&2
+        exit 1
+    fi
+fi
+
 sleeper=""
 stop() {
-    [[ -n $sleeper ]] && kill "$sleeper" 2>/dev/null
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$data" -m fast -w stop >/dev/null 2>&1 || true
+    # Nothing cuts the stop short: a start right after this script ends must find the server gone.
+    trap '' TERM INT HUP
+    if [[ -n $sleeper ]]; then kill "$sleeper" 2>/dev/null || true; fi
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$data" -m fast -w -t 60 stop >/dev/null 2>&1 ||
+        "${as_owner[@]}" "$bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
 }
 trap stop EXIT
 trap 'exit 0' TERM INT HUP

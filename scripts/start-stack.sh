@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Starts the built stack on loopback and the client in front of it; stops what it started when
-# the client ends, or all of it, client included, when the script is interrupted or terminated.
+# the client ends, or all of it, client included, when the script is interrupted or terminated,
+# and returns once all of it has ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # The script ends only once everything it started has: a second signal must not cut that
+    # short, or a start right after would find the service still holding its port.
+    trap '' INT TERM HUP
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        while kill -0 "${pids[i]}" 2>/dev/null; do
+            wait "${pids[i]}" 2>/dev/null || true
+        done
+    done
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 mkdir -p var
 # Chat identities: the service hands each user a chat token signed with var/chat-token-key, and
@@ -55,9 +65,19 @@ until (exec 3<>"/dev/tcp/127.0.0.1/$chat_port") 2>/dev/null; do
     sleep 0.1
 done
 
-# The web service on loopback port 8080, its database kept in var/ between runs.
+# The web service on loopback port 8080, its database kept in var/ between runs. The service of
+# an earlier run may still be finishing its last requests: it gets a while to let the port go.
+service_port=8080
+for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$service_port") 2>/dev/null || break
+    sleep 0.1
+done
+if (exec 3<>"/dev/tcp/127.0.0.1/$service_port") 2>/dev/null; then
+    echo "port $service_port is taken (a daubmate-server of an earlier run still running?): stop it first" >&2
+    exit 1
+fi
 service_out=$(mktemp)
-build/bin/daubmate-server --db var/daubmate.db --data-dir server/data --port 8080 --seed demo \
+build/bin/daubmate-server --db var/daubmate.db --data-dir server/data --port "$service_port" --seed demo \
     --chat-host 127.0.0.1 --chat-port "$chat_port" "${chat_args[@]}" >"$service_out" &
 pids+=($!)
 until grep -q '^listening on ' "$service_out"; do

@@ -24,18 +24,6 @@ std::string AsciiLower(std::string_view text)
     return lower;
 }
 
-bool IsValidUserName(std::string_view name)
-{
-    if (name.empty() || name.size() > MaxUserNameLength)
-        return false;
-    if (IsDigit(name.front()) || name.front() == '-')
-        return false;
-    constexpr std::string_view Specials = "-[]\\`^{}|";
-    return std::all_of(name.begin(), name.end(), [&](char c) {
-        return IsAsciiLetter(c) || IsDigit(c) || Specials.find(c) != std::string_view::npos;
-    });
-}
-
 bool IsValidSiteId(std::string_view id)
 {
     if (id.empty() || id.size() > 16)
@@ -62,26 +50,6 @@ std::optional<int64_t> ParseInteger(std::string_view text, int64_t min, int64_t 
     return value;
 }
 
-bool IsValidEmail(std::string_view email)
-{
-    if (email.size() > MaxEmailLength || HasControlCharacters(email) || email.find(' ') != std::string_view::npos)
-        return false;
-    const size_t at = email.find('@');
-    if (at == 0 || at == std::string_view::npos || email.find('@', at + 1) != std::string_view::npos)
-        return false;
-    const std::string_view domain = email.substr(at + 1);
-    const size_t dot = domain.find('.');
-    return dot != std::string_view::npos && dot > 0 && dot + 1 < domain.size();
-}
-
-bool HasControlCharacters(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto code = static_cast<unsigned char>(c);
-        return code < 32 || code == 127;
-    });
-}
-
 bool IsSafeFileName(std::string_view name)
 {
     if (name.empty() || name.size() > 100 || name.front() == '.')
@@ -97,13 +65,4 @@ bool IsValidHostHeader(std::string_view host)
     return std::all_of(host.begin(), host.end(), [](char c) {
         return IsAsciiLetter(c) || IsDigit(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
     });
-}
-
-bool IsAcceptablePassword(std::string_view password)
-{
-    if (password.empty() || password.size() > MaxPasswordLength || HasControlCharacters(password))
-        return false;
-    if (password.find(';') != std::string_view::npos)
-        return false;
-    return password.front() != ' ' && password.back() != ' ';
 }

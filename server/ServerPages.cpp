@@ -260,7 +260,7 @@ PageResponse ServerPages::Account(const PageRequest& request)
 std::optional<std::string> ServerPages::RefuseNewPassword(const std::optional<std::string>& password) const
 {
     if (!password || !IsAcceptablePassword(*password))
-        return "passwords take 1 to 128 characters without ; and without blanks at either end";
+        return PasswordRuleText();
     if (password->size() < m_settings.minPasswordLength)
         return "passwords take at least " + std::to_string(m_settings.minPasswordLength) + " characters";
     return std::nullopt;

@@ -24,6 +24,7 @@ enum class DialogStep
 {
     Stay,          // the dialog stays open as it is
     FocusUserName, // the dialog stays; the user name field is selected and focused
+    FocusPassword, // the dialog stays; the password is to be typed again
     FocusName,     // the dialog stays; the first field is focused
     Accept,        // the dialog closes with OK
     Close          // the dialog closes

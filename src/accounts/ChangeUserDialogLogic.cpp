@@ -2,6 +2,7 @@
 
 #include "accounts/AccountMessages.h"
 #include "platform/Dialogs.h"
+#include "service/BusyAnswer.h"
 #include "service/HttpTransport.h"
 #include "service/ServicePages.h"
 
@@ -14,6 +15,10 @@ DialogStep ChangeUserDialogLogic::ChangeClick(const std::string& userName, const
     Dialogs& dialogs = m_services.dialogs;
     const std::string answer =
         m_services.pages.Login(userName, password, m_services.clientVersion, m_services.macAddress());
+    if (const std::optional<BusyAnswer> busy = ReadBusyAnswer(answer)) {
+        dialogs.Error(AccountMessages::BusyMessage("check this user", *busy) + "\rThe user was not changed.");
+        return DialogStep::Stay;
+    }
     // Without an answer nothing is known about this user; storing the log-in anyway would
     // leave a next start that cannot log in.
     if (IsErrorAnswer(answer)) {

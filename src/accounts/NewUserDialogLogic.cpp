@@ -1,10 +1,12 @@
 #include "accounts/NewUserDialogLogic.h"
 
 #include "accounts/AccountMessages.h"
+#include "accounts/AccountRules.h"
 #include "accounts/EmailCheck.h"
-#include "accounts/UserNameRule.h"
 #include "platform/Dialogs.h"
 #include "service/AnswerXml.h"
+#include "service/BusyAnswer.h"
+#include "service/HttpTransport.h"
 #include "service/ServicePages.h"
 #include "service/TDaubmate.h"
 #include "service/Text.h"
@@ -38,8 +40,9 @@ void NewUserDialogLogic::SetBusy(bool busy)
 }
 
 DialogStep NewUserDialogLogic::AddClick(const std::string& userName, const std::string& password,
-                                        const std::string& email)
+                                        const std::string& retype, const std::string& email)
 {
+    using namespace AccountMessages;
     Dialogs& dialogs = m_services.dialogs;
     if (Trim(userName).empty() || Trim(password).empty() || Trim(email).empty()) {
         dialogs.Error("Not enough information! Please choose your username and password.");
@@ -57,18 +60,31 @@ DialogStep NewUserDialogLogic::AddClick(const std::string& userName, const std::
         dialogs.Error("You cannot use the character \" anywhere!");
         return DialogStep::Stay;
     }
-    if (password.size() < AccountMessages::MinPasswordLength) {
-        dialogs.Error("Your password must have at least " + std::to_string(AccountMessages::MinPasswordLength) +
-                      " characters!");
+    if (password.size() < MinPasswordLength) {
+        dialogs.Error("Your password must have at least " + std::to_string(MinPasswordLength) + " characters!");
         return DialogStep::Stay;
     }
+    // What the service would refuse, or receive changed, is refused here, before anything is sent.
+    if (const PasswordProblem problem = FindPasswordProblem(password); problem != PasswordProblem::None) {
+        dialogs.Error(PasswordProblemMessage(problem));
+        return DialogStep::FocusPassword;
+    }
+    // The password field hides what is typed: only a second entry catches a typo.
+    if (retype != password) {
+        dialogs.Error(PasswordsDiffer);
+        return DialogStep::FocusPassword;
+    }
     if (!PassesEmailCheck(email)) {
-        dialogs.Error(AccountMessages::InvalidEmail);
+        dialogs.Error(InvalidEmail);
+        return DialogStep::Stay;
+    }
+    if (!IsValidEmail(email)) {
+        dialogs.Error(EmailNotAlone);
         return DialogStep::Stay;
     }
     // The service refuses any other name; saying what it takes beats a refusal that sends the
     // user to technical support.
-    if (!IsAllowedUserName(userName)) {
+    if (!IsValidUserName(userName)) {
         dialogs.Error(UserNameRuleMessage);
         return DialogStep::FocusUserName;
     }
@@ -77,14 +93,20 @@ DialogStep NewUserDialogLogic::AddClick(const std::string& userName, const std::
     const std::string answer = m_services.pages.CreateAccount(userName, password, email);
     SetBusy(false);
 
+    if (const std::optional<BusyAnswer> busy = ReadBusyAnswer(answer)) {
+        dialogs.Error(BusyMessage("create your account", *busy));
+        return DialogStep::Stay;
+    }
     switch (ReadCreateAccountAnswer(answer)) {
     case CreateAccountResult::NetworkError:
         // An answer that never arrived says nothing about the account: as far as anyone knows
         // it was not created, and storing the log-in would only lead to a refused log-in.
-        dialogs.Error(AccountMessages::AccountNotCreated);
+        dialogs.Error(AccountNotCreated);
         return DialogStep::Stay;
     case CreateAccountResult::Refused:
-        dialogs.Error("Error trying to create your new account. Please, contact technical support.");
+        // Trying again cannot help without knowing why: the service's reason goes along.
+        dialogs.Error(RefusalMessage("Error trying to create your new account.", AnswerReason(answer),
+                                     "Error trying to create your new account. Please, contact technical support."));
         return DialogStep::Stay;
     case CreateAccountResult::NameTaken:
         dialogs.Error("Sorry, the username you chose is already in use. Please, type another username.");
@@ -92,12 +114,11 @@ DialogStep NewUserDialogLogic::AddClick(const std::string& userName, const std::
     case CreateAccountResult::Created:
         break;
     }
-    // The password is never shown back: it was typed hidden, and a message box can be seen
-    // or captured by others.
+    // The password is never shown back: it was typed hidden (twice), and a message box can be
+    // seen or captured by others.
     return StoreAndAccept(userName, password,
-                          "Account creation successful. \r\rYour username is \"" + userName + "\"." + "\r" +
-                              "Your password is \"" + AccountMessages::MaskedPassword + "\"." + "\r\r" +
-                              "Please record this information and store it in a safe place.");
+                          "Account creation successful. \r\rYour username is \"" + userName + "\"." + "\r\r" +
+                              "Please record your username and password and store them in a safe place.");
 }
 
 DialogStep NewUserDialogLogic::LoginClick(const std::string& userName, const std::string& password)
@@ -111,6 +132,16 @@ DialogStep NewUserDialogLogic::LoginClick(const std::string& userName, const std
         m_services.pages.Login(userName, password, m_services.clientVersion, m_services.macAddress());
     SetBusy(false);
 
+    // A log-in turned away for now (too many attempts, a busy service) or never answered says
+    // nothing about the password: calling it invalid would send the user off with the right one.
+    if (const std::optional<BusyAnswer> busy = ReadBusyAnswer(answer)) {
+        m_services.dialogs.Error(AccountMessages::BusyMessage("check your username and password", *busy));
+        return DialogStep::Stay;
+    }
+    if (IsErrorAnswer(answer) && !IsRefusalAnswer(answer)) {
+        m_services.dialogs.Error(AccountMessages::LoginNotChecked);
+        return DialogStep::Stay;
+    }
     if (LoginId(answer) == "-1") {
         m_services.dialogs.Error("Sorry, the username in invalid. Please, type again.");
         return DialogStep::FocusUserName;

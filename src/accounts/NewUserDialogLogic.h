@@ -16,7 +16,9 @@ public:
     // dialog can show that it is working.
     std::function<void(bool busy)> OnBusy;
 
-    DialogStep AddClick(const std::string& userName, const std::string& password, const std::string& email);
+    // retype: the password's second entry, which must match it.
+    DialogStep AddClick(const std::string& userName, const std::string& password, const std::string& retype,
+                        const std::string& email);
     DialogStep LoginClick(const std::string& userName, const std::string& password);
     // Whether the dialog may close; accepted tells whether it ended with OK. Giving up ends the
     // session.

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountMessages.h"
 #include "platform/Dialogs.h"
+#include "service/BusyAnswer.h"
 #include "service/ServicePages.h"
 #include "service/TDaubmate.h"
 #include "service/TextAnswers.h"
@@ -26,11 +27,22 @@ DialogStep PasswordDialogLogic::ChangeClick(const std::string& oldPassword, cons
                       " characters! Try again.");
         return DialogStep::Stay;
     }
+    if (const PasswordProblem problem = FindPasswordProblem(password1); problem != PasswordProblem::None) {
+        dialogs.Error(AccountMessages::PasswordProblemMessage(problem) + " Try again.");
+        return DialogStep::Stay;
+    }
     if (OnWorking)
         OnWorking();
     // The stored password goes along as the proof that the account's holder asks for the change.
-    if (!ReadChangePasswordAnswer(m_services.pages.ChangePassword(session.UserId, password1, session.UserPassword))) {
-        dialogs.Error("There was an error trying to change your password. Please, try again later.");
+    const std::string answer = m_services.pages.ChangePassword(session.UserId, password1, session.UserPassword);
+    if (const std::optional<BusyAnswer> busy = ReadBusyAnswer(answer)) {
+        dialogs.Error(AccountMessages::BusyMessage("change your password", *busy));
+        return DialogStep::Close;
+    }
+    if (!ReadChangePasswordAnswer(answer)) {
+        dialogs.Error(AccountMessages::RefusalMessage(
+            "There was an error trying to change your password.", AnswerReason(answer),
+            "There was an error trying to change your password. Please, try again later."));
         return DialogStep::Close;
     }
     session.UserPassword = password1;

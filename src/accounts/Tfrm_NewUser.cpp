@@ -18,10 +18,12 @@ Tfrm_NewUser::Tfrm_NewUser(AccountServices services, std::function<void(bool)> c
 {
     setObjectName(QStringLiteral("frm_NewUser"));
     using namespace AccountDialogWidgets;
+    // Taller than the dialog's first design by the retype field.
     QVBoxLayout* column =
-        SetUpDialog(this, QStringLiteral("New User"), QStringLiteral("Create a Daubmate Account"), 321, 303);
+        SetUpDialog(this, QStringLiteral("New User"), QStringLiteral("Create a Daubmate Account"), 321, 350);
     str_UN = AddField(column, QStringLiteral("Username"), "str_UN");
     str_PW = AddField(column, QStringLiteral("Password"), "str_PW", true);
+    str_PW2 = AddField(column, QStringLiteral("Retype Password"), "str_PW2", true);
     str_Email = AddField(column, QStringLiteral("Email address"), "str_Email");
     btn_Add = AddButton(this, AddCaption, "btn_Add");
     column->addWidget(btn_Add);
@@ -33,10 +35,11 @@ Tfrm_NewUser::Tfrm_NewUser(AccountServices services, std::function<void(bool)> c
     column->addWidget(lb_Login);
     column->addStretch();
     setTabOrder(str_UN, str_PW);
-    setTabOrder(str_PW, str_Email);
+    setTabOrder(str_PW, str_PW2);
+    setTabOrder(str_PW2, str_Email);
     setTabOrder(str_Email, btn_Add);
 
-    for (QLineEdit* edit : {str_UN, str_PW, str_Email})
+    for (QLineEdit* edit : {str_UN, str_PW, str_PW2, str_Email})
         connect(edit, &QLineEdit::returnPressed, this, &Tfrm_NewUser::btn_AddClick);
     connect(btn_Add, &QPushButton::clicked, this, &Tfrm_NewUser::btn_AddClick);
     connect(lb_Login, &QLabel::linkActivated, this, &Tfrm_NewUser::lb_LoginClick);
@@ -63,7 +66,7 @@ void Tfrm_NewUser::btn_AddClick()
         return;
     m_loggingIn = false;
     Apply(m_logic.AddClick(QStringToCp1252(str_UN->text()), QStringToCp1252(str_PW->text()),
-                           QStringToCp1252(str_Email->text())));
+                           QStringToCp1252(str_PW2->text()), QStringToCp1252(str_Email->text())));
 }
 
 void Tfrm_NewUser::lb_LoginClick()
@@ -83,6 +86,11 @@ void Tfrm_NewUser::Apply(DialogStep step)
     case DialogStep::FocusUserName:
         str_UN->selectAll();
         str_UN->setFocus();
+        break;
+    case DialogStep::FocusPassword:
+        str_PW2->clear();
+        str_PW->selectAll();
+        str_PW->setFocus();
         break;
     default:
         break;

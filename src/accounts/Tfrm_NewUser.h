@@ -30,6 +30,7 @@ private:
     bool m_loggingIn = false;
     QLineEdit* str_UN = nullptr;
     QLineEdit* str_PW = nullptr;
+    QLineEdit* str_PW2 = nullptr;
     QLineEdit* str_Email = nullptr;
     QPushButton* btn_Add = nullptr;
     QLabel* lb_Login = nullptr;

@@ -4,7 +4,8 @@
 struct AboutFacts
 {
     std::string clientVersion;
-    std::string startupTime; // as the desktop formats a date and time
+    std::string copyright;   // the version note's LegalCopyright, as on the start-up window
+    std::string startupTime; // as the desktop formats a date and time, seconds included
     int updateCounter = 0;
     int intervalMs = 60000;
     bool chatConnected = false;

@@ -83,7 +83,17 @@ StartupSequence::RunEnd StartupSequence::RunOnce(StartupOutcome& outcome, bool r
         return RunEnd::Stop;
     }
 
-    if (!Succeeds(m_steps.LoadSites)) {
+    SitesLoad sites = LoadSites();
+    bool retried = false;
+    while (sites.busy && WaitToRetry(*sites.busy, retried))
+        sites = LoadSites();
+    if (sites.busy) {
+        m_dialogs.Error(BusyDirectoryMessage(*sites.busy));
+        m_steps.CloseSession(true);
+        outcome = StartupOutcome::Busy;
+        return RunEnd::Stop;
+    }
+    if (!sites.loaded) {
         m_dialogs.Error(OfflineMessage);
         m_steps.CloseSession(true);
         outcome = StartupOutcome::SystemOffline;
@@ -92,8 +102,24 @@ StartupSequence::RunEnd StartupSequence::RunOnce(StartupOutcome& outcome, bool r
     m_steps.LoadSitesOrder();
     m_steps.LoadAlertState();
 
-    const std::string answer =
-        m_steps.Login(m_session.UserName, m_session.UserPassword, m_clientVersion, m_steps.MacAddress());
+    const auto logIn = [this] {
+        return m_steps.Login(m_session.UserName, m_session.UserPassword, m_clientVersion, m_steps.MacAddress());
+    };
+    std::string answer = logIn();
+    std::optional<BusyAnswer> busy = ReadBusyAnswer(answer);
+    retried = false;
+    while (busy && WaitToRetry(*busy, retried)) {
+        answer = logIn();
+        busy = ReadBusyAnswer(answer);
+    }
+    // A throttled or busy log-in is no unreadable answer, and no refusal either: the stored
+    // log-in may well be right.
+    if (busy) {
+        m_dialogs.Error(BusyLoginMessage(*busy));
+        m_steps.CloseSession(true);
+        outcome = StartupOutcome::Busy;
+        return RunEnd::Finish;
+    }
     const std::optional<LoginAnswer> login = ReadLoginAnswer(answer);
     if (login) {
         m_session.UserId = login->Id;
@@ -118,6 +144,41 @@ StartupSequence::RunEnd StartupSequence::RunOnce(StartupOutcome& outcome, bool r
     m_steps.CloseSession(true);
     outcome = StartupOutcome::LoginFailed;
     return RunEnd::Finish;
+}
+
+std::string StartupSequence::BusyDirectoryMessage(const BusyAnswer& busy)
+{
+    return "Daubmate cannot start now: its system pages are " + BusyText(busy) + ".";
+}
+
+std::string StartupSequence::BusyLoginMessage(const BusyAnswer& busy)
+{
+    return "Daubmate could not log you in now: the service is " + BusyText(busy) + ".";
+}
+
+SitesLoad StartupSequence::LoadSites()
+{
+    try {
+        return m_steps.LoadSites ? m_steps.LoadSites() : SitesLoad(false);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool StartupSequence::WaitToRetry(const BusyAnswer& busy, bool& retried)
+{
+    // Start-up asks again once, and only when the wait is short: a longer one is the user's to
+    // sit out, not a start-up window's.
+    if (retried || !busy.retryAfterSeconds || *busy.retryAfterSeconds > LongestRetryWait.count())
+        return false;
+    retried = true;
+    const int64_t seconds = *busy.retryAfterSeconds;
+    m_view.SetStatusText("The service is busy, trying again in " + std::to_string(seconds) +
+                         (seconds == 1 ? " second..." : " seconds..."));
+    m_view.Repaint();
+    if (m_steps.Wait)
+        m_steps.Wait(std::chrono::seconds(seconds));
+    return true;
 }
 
 bool StartupSequence::ReadStoredLogin()

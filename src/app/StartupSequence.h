@@ -1,6 +1,7 @@
 #pragma once
 #include "app/StartupSteps.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,7 @@ enum class StartupOutcome
     GaveUp,        // the new user left without an account; the session is closing
     LoginLocked,   // the stored log-in stayed unreadable and the user stopped; the session is closing
     SystemOffline, // no site directory; the session is closing
+    Busy,          // the service stayed busy or throttled the log-in; the session is closing
     Updating       // the update engine is restarting the client
 };
 
@@ -45,6 +47,12 @@ public:
     static constexpr const char* LockedLoginMessage =
         "Daubmate could not read your stored username and password: the desktop keyring that keeps them stayed "
         "locked.\rDo you want to try again? (No closes Daubmate.)";
+    // A busy service (or too many log-ins) is told apart from one that is off line or answers
+    // nonsense: the same start works after the wait.
+    static std::string BusyDirectoryMessage(const BusyAnswer& busy);
+    static std::string BusyLoginMessage(const BusyAnswer& busy);
+    // The longest wait a busy service gets one more try after, during start-up.
+    static constexpr std::chrono::seconds LongestRetryWait{5};
     static constexpr const char* UnreadableLoginMessage =
         "FATAL ERROR: Daubmate cannot read your user and system information.\rPlease, try again later. We "
         "apologize for this inconvenience.";
@@ -61,6 +69,10 @@ private:
     bool ReadStoredLogin();
     // Log-in answer to running state; false when something failed on the way.
     bool LoggedIn();
+    // Waits before the one retry a busy service gets when it asked for a short wait; false (and
+    // no wait) when it asked for a long one or had its retry already.
+    bool WaitToRetry(const BusyAnswer& busy, bool& retried);
+    SitesLoad LoadSites();
 
     StartupSteps m_steps;
     StartupView& m_view;

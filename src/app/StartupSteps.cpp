@@ -6,12 +6,15 @@
 
 #include <charconv>
 
-std::function<UpdateOutcome(const UpdateFileProgress&)> MakeUpdateStep(std::string controlFileUrl, Dialogs& dialogs,
-                                                                       SettingsStore& store, const NetSettings& net)
+std::function<UpdateOutcome(const UpdateFileProgress&)>
+MakeUpdateStep(std::string controlFileUrl, Dialogs& dialogs, SettingsStore& store, const NetSettings& net,
+               std::function<void(const std::string& url)> showHtmlDialog)
 {
-    return [url = std::move(controlFileUrl), &dialogs, &store, net](const UpdateFileProgress& progress) {
+    return [url = std::move(controlFileUrl), &dialogs, &store, net,
+            showHtmlDialog = std::move(showHtmlDialog)](const UpdateFileProgress& progress) {
         UpdateSettings settings = DefaultUpdateSettings();
         settings.net = net;
+        settings.showHtmlDialog = showHtmlDialog;
         settings.readHighestSerial = [&store]() -> int64_t {
             const std::string text = Trim(store.ReadValue(SettingsValue::UpdateSerial));
             int64_t serial = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/SettingsStore.h"
+#include "service/BusyAnswer.h"
 #include "update/UpdateEngine.h"
 
 #include <chrono>
@@ -12,6 +13,16 @@ class Dialogs;
 // Progress of the logo step: the status text, the bar's position and its maximum.
 using StartupLogoProgress = std::function<void(const std::string& status, int position, int maximum)>;
 
+// What the site directory step came to: read, not (unreadable or empty), or turned away by a busy
+// service with the wait it asked for. A bool converts: true read, false not.
+struct SitesLoad
+{
+    SitesLoad(bool isLoaded) : loaded(isLoaded) {}
+    SitesLoad(BusyAnswer turnedAway) : busy(turnedAway) {}
+    bool loaded = false;
+    std::optional<BusyAnswer> busy;
+};
+
 // Every outside step the start-up sequence takes, supplied by the main window (or a test).
 // Steps returning bool report failure with false; an exception counts as a failure too.
 struct StartupSteps
@@ -22,7 +33,7 @@ struct StartupSteps
     std::function<UpdateOutcome(const UpdateFileProgress& progress)> RunUpdate;
     // Fetches the site directory into the main window's sites; false when it is empty or
     // cannot be read.
-    std::function<bool()> LoadSites;
+    std::function<SitesLoad()> LoadSites;
     std::function<void()> LoadSitesOrder;
     std::function<void()> LoadAlertState;
     // The raw log-in answer.
@@ -46,5 +57,7 @@ struct StartupSteps
 
 // The update step for the real update engine with its control file at controlFileUrl, its
 // requests bounded by net; the highest control-file serial acted on is kept in settings.
-std::function<UpdateOutcome(const UpdateFileProgress&)> MakeUpdateStep(std::string controlFileUrl, Dialogs& dialogs,
-                                                                       SettingsStore& settings, const NetSettings& net);
+// showHtmlDialog shows the control file's page in a modal window.
+std::function<UpdateOutcome(const UpdateFileProgress&)>
+MakeUpdateStep(std::string controlFileUrl, Dialogs& dialogs, SettingsStore& settings, const NetSettings& net,
+               std::function<void(const std::string& url)> showHtmlDialog);

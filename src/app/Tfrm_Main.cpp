@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 constexpr int ClientWidth = 265;
@@ -66,8 +68,8 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
                  }),
       m_contactBook(m_settingsValues, m_contactList, m_deps.dialogs),
       m_messaging({m_contactList, m_chat.IRC(), m_deps.dialogs, m_deps.opener, m_deps.appFolder}),
-      m_trayAnimation(*m_trayIcon, Pictures::AppIcon()), m_popupQueue(m_trayAnimation),
-      m_poller({m_directory, m_deps.pages, m_session, m_popupQueue, {}}),
+      m_trayAnimation(*m_trayIcon, Pictures::AppIcon(), [this] { QApplication::alert(this); }),
+      m_popupQueue(m_trayAnimation), m_poller({m_directory, m_deps.pages, m_session, m_popupQueue, {}}),
       HTMLPopup(new TMarkupPopup(this, QString::fromStdString(m_deps.appFolder))), m_popupView(*HTMLPopup),
       m_alertPopup({m_popupQueue,
                     m_popupView,
@@ -80,6 +82,8 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
                     {}})
 {
     setObjectName(QStringLiteral("frm_Main"));
+    if (m_deps.trayAvailable)
+        m_trayIcon->TrayAvailable = m_deps.trayAvailable;
     setWindowTitle(QStringLiteral("Daubmate"));
     setStatusTip(QStringLiteral("Ready"));
     setWindowIcon(Pictures::AppIcon());
@@ -390,6 +394,33 @@ void Tfrm_Main::BuildTrayIcon()
     item("E&xit", "Exit2", &Tfrm_Main::Exit2Click);
     m_trayIcon->SetPopupMenu(TrayPopup);
     connect(m_trayIcon, &::TrayIcon::ShowHideRequested, this, &Tfrm_Main::TrayIconDblClick);
+    connect(m_trayIcon, &::TrayIcon::AvailabilityChanged, this, &Tfrm_Main::TrayAvailabilityChanged);
+}
+
+void Tfrm_Main::TrayAvailabilityChanged(bool available)
+{
+    if (m_starting || m_tag == ShutdownMarker || available)
+        return;
+    // The tray went away with the window in it: the taskbar is the one way back to it.
+    NoteNoTray();
+    if (isHidden())
+        MinimizeToTaskbar();
+}
+
+void Tfrm_Main::MinimizeToTaskbar()
+{
+    // Window managers that go by the window's functions (fluxbox, KWin) minimise only a window
+    // that offers it: the designed window has no minimise button until it needs one.
+    if (!windowFlags().testFlag(Qt::WindowMinimizeButtonHint))
+        setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    showMinimized();
+}
+
+void Tfrm_Main::NoteNoTray()
+{
+    if (std::exchange(m_noTrayNoted, true))
+        return;
+    qInfo().noquote() << NoTrayNote;
 }
 
 void Tfrm_Main::FormCreate()
@@ -427,6 +458,13 @@ void Tfrm_Main::FormCreate()
     m_startWithWindows->setChecked(StartupShortcut().ShortcutExists());
     tb_SitesClick();
     m_starting = false;
+    // Without a notification area there would be no way to the hidden window: it stays on the
+    // taskbar instead.
+    if (!m_trayIcon->Available()) {
+        NoteNoTray();
+        setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+        ShowMainForm();
+    }
     if (m_activationPending)
         ShowMainForm();
 }
@@ -448,8 +486,14 @@ StartupSteps Tfrm_Main::StartupStepsForRun()
     StartupSteps steps;
     steps.ReadStoredLogin = [this] { return TryReadStoredLogin(m_deps.settings); };
     steps.RunUpdate =
-        MakeUpdateStep(m_deps.pages.UpdateControlFileUrl(), m_deps.dialogs, m_deps.settings, m_deps.pages.Net());
-    steps.LoadSites = [this] { return m_directory.ReadDirectory(m_deps.pages.FetchSites()); };
+        MakeUpdateStep(m_deps.pages.UpdateControlFileUrl(), m_deps.dialogs, m_deps.settings, m_deps.pages.Net(),
+                       [this](const std::string& url) { ShowBrowserWindow(m_deps.browser, m_deps.dialogs, url); });
+    steps.LoadSites = [this]() -> SitesLoad {
+        const std::string answer = m_deps.pages.FetchSites();
+        if (const std::optional<BusyAnswer> busy = ReadBusyAnswer(answer))
+            return *busy;
+        return m_directory.ReadDirectory(answer);
+    };
     steps.LoadSitesOrder = [this] { m_directory.LoadSitesOrder(); };
     steps.LoadAlertState = [this] { m_directory.LoadAlertState(); };
     steps.Login = [this](const std::string& user, const std::string& password, const std::string& version,
@@ -650,7 +694,9 @@ void Tfrm_Main::About1Click()
 {
     AboutFacts facts;
     facts.clientVersion = m_clientVersion;
-    facts.startupTime = QStringToCp1252(QLocale::system().toString(m_startupTime, QLocale::ShortFormat));
+    facts.copyright = ReadVersionInfo(m_deps.executablePath).LegalCopyright;
+    // The popup's form: short date and long time, seconds included.
+    facts.startupTime = PopupTimeText(ToDateTime(m_startupTime));
     facts.updateCounter = m_updateCounter;
     facts.intervalMs = m_generalTimer.interval();
     facts.chatConnected = m_chat.ChatServerStatus() == "Connected";
@@ -669,18 +715,23 @@ void Tfrm_Main::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    if (m_stealth->isChecked()) {
+    if (!m_trayIcon->Available()) {
+        // Hidden, it could not be found again.
+        MinimizeToTaskbar();
+    } else if (m_stealth->isChecked()) {
         HideMainForm();
     } else {
         m_trayIcon->MinimizeToTray = false;
-        showMinimized();
+        MinimizeToTaskbar();
     }
 }
 
 void Tfrm_Main::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    // Minimise to tray: a minimised window leaves the taskbar while the option is on.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayIcon->MinimizeToTray)
+    // Minimise to tray: a minimised window leaves the taskbar while the option is on (and there is
+    // a tray to go to).
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayIcon->MinimizeToTray &&
+        m_trayIcon->Available())
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
 }

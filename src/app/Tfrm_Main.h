@@ -49,6 +49,11 @@ class TrayIcon;
 // The value of the shutdown marker once CloseSession has begun.
 inline constexpr int ShutdownMarker = 999;
 
+// Said once a run, on the log, when the desktop has no notification area.
+inline constexpr const char* NoTrayNote =
+    "Daubmate: this desktop has no notification area, so the main window stays on the taskbar: closing it "
+    "minimises it there, and waiting alerts make its taskbar entry flash.";
+
 class Tfrm_Main;
 
 // What the main window needs from outside; tests pass their own.
@@ -70,6 +75,8 @@ struct MainWindowDeps
     std::string appFolder;
     // Runs the start-up window; empty for the real one (tests run their own steps).
     std::function<void(Tfrm_Main&)> runStartup;
+    // Whether the desktop has a notification area now; empty for Qt's answer.
+    std::function<bool()> trayAvailable = {};
 };
 
 // The main window: owns what lives for the whole run and wires the subsystems together.
@@ -159,6 +166,11 @@ private:
     void UpdateClick();
     // A later instance asked this one to come forward.
     void ActivationRequested();
+    // A notification area appeared or went away.
+    void TrayAvailabilityChanged(bool available);
+    // Says, once a run, why the window stays on the taskbar.
+    void NoteNoTray();
+    void MinimizeToTaskbar();
     void SyncToolbar();
     std::optional<std::string> SelectedNodeText() const;
     // The contact's nick is in the channel, used by the account the contact is.
@@ -171,6 +183,7 @@ private:
     // meanwhile waits for the end.
     bool m_starting = true;
     bool m_activationPending = false;
+    bool m_noTrayNoted = false;
     std::string m_clientVersion;
     QDateTime m_startupTime;
     QTimer m_generalTimer;

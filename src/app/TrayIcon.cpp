@@ -11,12 +11,16 @@
 namespace {
 // The notification area shows at most this much of a tooltip.
 constexpr int MaxHintLength = 127;
+// Qt tells nobody when a notification area comes or goes: the icon looks this often.
+constexpr int AvailabilityCheckMs = 2000;
 } // namespace
 
 TrayIcon::TrayIcon(const QIcon& icon, QObject* parent) : QObject(parent), m_icon(new QSystemTrayIcon(icon, this))
 {
     m_icon->setObjectName(QStringLiteral("TrayIcon"));
     connect(&m_cycleTimer, &QTimer::timeout, this, &TrayIcon::Tick);
+    m_availabilityTimer.setInterval(AvailabilityCheckMs);
+    connect(&m_availabilityTimer, &QTimer::timeout, this, &TrayIcon::CheckAvailability);
     // A StatusNotifierItem host sends clicks over D-Bus rather than as input events: they would
     // reach the window in the middle of a service call, so they wait for its end like input does.
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -111,6 +115,22 @@ void TrayIcon::SetPopupMenu(QMenu* menu)
 void TrayIcon::SetVisible(bool visible)
 {
     m_icon->setVisible(visible);
+    // Qt docks a visible icon by itself when a notification area appears later.
+    if (visible) {
+        m_lastAvailable = Available();
+        m_availabilityTimer.start();
+    } else {
+        m_availabilityTimer.stop();
+    }
+}
+
+void TrayIcon::CheckAvailability()
+{
+    const bool available = Available();
+    if (m_lastAvailable == available)
+        return;
+    m_lastAvailable = available;
+    emit AvailabilityChanged(available);
 }
 
 bool TrayIcon::IsVisible() const

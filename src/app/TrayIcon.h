@@ -4,6 +4,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,16 +58,26 @@ public:
     bool MinimizeToTray = false;
     // Whether the tray host reports double clicks; DrawnInDockedWindow unless replaced.
     std::function<bool()> HostReportsDoubleClicks = DrawnInDockedWindow;
+    // Whether the desktop has a notification area for the icon; Qt's answer unless replaced.
+    std::function<bool()> TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable;
+    bool Available() const { return TrayAvailable && TrayAvailable(); }
+    // Looks whether a notification area came or went since the last look; the icon looks every
+    // few seconds while it is visible.
+    void CheckAvailability();
 
 signals:
     // The user asked to show or hide the main window.
     void ShowHideRequested();
+    // A notification area appeared or went away (a panel started, a tray host ended).
+    void AvailabilityChanged(bool available);
 
 private:
     void Tick();
 
     QSystemTrayIcon* m_icon;
     QTimer m_cycleTimer;
+    QTimer m_availabilityTimer;
+    std::optional<bool> m_lastAvailable;
     std::vector<QIcon> m_list;
     int m_index = 0;
     bool m_enabled = true;

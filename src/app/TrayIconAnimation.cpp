@@ -14,6 +14,8 @@ void TrayIconAnimation::Start(const std::vector<int>& frames, int intervalMs, co
     m_tray.SetCycleInterval(intervalMs);
     m_tray.SetCycling(true);
     m_tray.SetHint(hint);
+    if (!m_tray.Available() && m_flashWindow)
+        m_flashWindow();
 }
 
 void TrayIconAnimation::Stop(const std::string& hint)

@@ -35,6 +35,9 @@ int main(int argc, char* argv[])
     if (!platform.notice.empty())
         std::cerr << platform.notice << std::endl;
 
+    // Taken before QApplication removes them: the browser window program gets them too.
+    const std::vector<std::string> displayArguments =
+        QtDisplayArguments(std::vector<std::string>(argv + 1, argv + argc));
     QApplication app(argc, argv);
     // QApplication has taken its own options out of argv; the rest means nothing to the client.
     const std::string ignored = IgnoredArgumentsNote(std::vector<std::string>(argv + 1, argv + argc));
@@ -57,7 +60,7 @@ int main(int argc, char* argv[])
 
     QtDialogs dialogs;
     QtDesktopOpener opener;
-    BrowserProgramOpener browser;
+    BrowserProgramOpener browser(BrowserProgramOpener::ProgramPath(), displayArguments);
     SettingsStore settings = SettingsStore::ForCurrentUser();
     const ServicePages pages = ServicePages::ForHost(ReadServiceHost(settings), ReadNetSettings(settings));
     SingleInstance instance;

@@ -1,6 +1,7 @@
 #include "contacts/ContactSearch.h"
 
 #include "platform/Dialogs.h"
+#include "service/BusyAnswer.h"
 #include "service/Text.h"
 #include "service/UserListAnswer.h"
 #include "sites/ContactKey.h"
@@ -35,14 +36,19 @@ void ContactSearch::Search(const std::string& prefix)
     m_result.clear();
     m_lines.clear();
     m_keys.clear();
-    const UserList list = ReadUserList(m_fetchUsers(prefix));
+    const std::string answer = m_fetchUsers(prefix);
+    const UserList list = ReadUserList(answer);
     for (const UserEntry& user : list.Users) {
         m_lines.push_back(user.UserName);
         m_keys.push_back(user.UserName + "_" + user.Id);
     }
     std::stable_sort(m_lines.begin(), m_lines.end(),
                      [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
-    if (!list.Complete) {
+    if (const std::optional<BusyAnswer> busy = ReadBusyAnswer(answer)) {
+        // The service is there and will answer after a while: no connection trouble to report.
+        m_lines.push_back("The server is busy.");
+        m_lines.push_back("Please, " + BusyWaitText(*busy) + ".");
+    } else if (!list.Complete) {
         m_lines.push_back("Unable to connect to the server.");
         m_lines.push_back("Please, try again later.");
     } else if (m_lines.empty()) {

@@ -4,6 +4,7 @@
 #include "platform/Codec1252.h"
 #include "service/ServicePages.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <utility>
 
 namespace {
 
@@ -151,7 +153,11 @@ void Tfrm_AddContact::btn_CancelClick()
 bool Tfrm_AddContact::event(QEvent* e)
 {
     const bool handled = QDialog::event(e);
-    if (e->type() == QEvent::WindowActivate)
+    // Losing the focus to no window of ours means another program took it. Coming back from there
+    // is no activation from within the application: the chosen letter and its list stay.
+    if (e->type() == QEvent::WindowDeactivate && !QApplication::activeWindow())
+        m_leftApplication = true;
+    if (e->type() == QEvent::WindowActivate && !std::exchange(m_leftApplication, false))
         FormActivate();
     return handled;
 }

@@ -43,6 +43,8 @@ private:
     void ShowLines();
 
     ContactSearch m_logic;
+    // The dialog lost the focus to another program (activations from there do not search).
+    bool m_leftApplication = false;
 };
 
 // Runs the search dialog modally; the chosen contact key, or empty.

@@ -22,6 +22,9 @@ int Show(QWidget* parent, QMessageBox::Icon icon, const std::string& text, QMess
     if (BlockingWait::EndRequested())
         return QMessageBox::NoButton;
     QMessageBox box(icon, QApplication::applicationDisplayName(), BoxText(text), buttons, parent);
+    // Texts are plain, as the desktop's message boxes took them: a user name or the service's
+    // reason for a refusal must not be read as markup.
+    box.setTextFormat(Qt::PlainText);
     return box.exec();
 }
 } // namespace

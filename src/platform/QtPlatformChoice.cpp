@@ -14,3 +14,18 @@ QtPlatformChoice ChooseQtPlatform(const std::function<std::string(const char* na
             "appears where the compositor puts it instead of above the taskbar. Start Daubmate with XWayland "
             "available (DISPLAY set) to keep its place."};
 }
+
+std::vector<std::string> QtDisplayArguments(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> chosen;
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        std::string_view option = arguments[i];
+        if (option.starts_with("--"))
+            option.remove_prefix(1);
+        if (option == "-platform" || option == "-display") {
+            chosen.push_back(std::string(option));
+            chosen.push_back(arguments[++i]);
+        }
+    }
+    return chosen;
+}

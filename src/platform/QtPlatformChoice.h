@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct QtPlatformChoice
 {
@@ -14,3 +16,9 @@ struct QtPlatformChoice
 // one (DISPLAY is set), and otherwise says that the popup goes where the compositor puts it.
 // A platform the user chose (QT_QPA_PLATFORM) is kept.
 QtPlatformChoice ChooseQtPlatform(const std::function<std::string(const char* name)>& getenv);
+
+// The options that choose where Qt shows windows ("-platform NAME", "-display NAME", each also
+// with "--"), in order, from a program's arguments (the program name excluded), before Qt takes
+// them out. Programs the client starts for a window of its own get them, so that window appears
+// where the client's do.
+std::vector<std::string> QtDisplayArguments(const std::vector<std::string>& arguments);

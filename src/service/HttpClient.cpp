@@ -96,5 +96,6 @@ HttpResult HttpClient::Get(const std::string& url, const BodySink& sink, const P
     result.ok = state == HttpResponseParser::State::Succeeded;
     result.statusLine = parser.StatusLine();
     result.status = parser.StatusCode();
+    result.retryAfterSeconds = parser.RetryAfter();
     return result;
 }

@@ -35,6 +35,8 @@ struct HttpResult
     // The last status line received, without line end; empty when none came.
     std::string statusLine;
     int status = 0;
+    // The wait a Retry-After header of the last response asked for, in seconds.
+    std::optional<uint64_t> retryAfterSeconds;
     // Why the call failed below HTTP (None when the server's answer decided); error says more.
     NetFailure failure = NetFailure::None;
     std::string error;

@@ -149,6 +149,7 @@ bool HttpResponseParser::OnStatusLine(const std::string& line)
     m_chunked = false;
     m_hasLocation = false;
     m_contentLength.reset();
+    m_retryAfter.reset();
     m_phase = Phase::Headers;
     return true;
 }
@@ -167,6 +168,11 @@ bool HttpResponseParser::OnHeaderLine(const std::string& line)
         if (!ParseUnsigned(value, 10, length) || (m_contentLength && *m_contentLength != length))
             return false;
         m_contentLength = length;
+    } else if (EqualsNoCase(name, "Retry-After")) {
+        // An HTTP date instead of seconds leaves the wait unknown.
+        uint64_t seconds = 0;
+        if (ParseUnsigned(value, 10, seconds))
+            m_retryAfter = seconds;
     } else if (EqualsNoCase(name, "Transfer-Encoding")) {
         const std::string lower = Lower(value);
         m_chunked = lower.size() >= 7 && lower.compare(lower.size() - 7, 7, "chunked") == 0;

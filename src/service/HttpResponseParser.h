@@ -39,6 +39,8 @@ public:
     std::optional<uint64_t> ContentLength() const { return m_contentLength; }
     // The body was, or was announced to be, longer than maxBody.
     bool TooLarge() const { return m_tooLarge; }
+    // The wait in seconds a Retry-After header asked for; only its seconds form is read.
+    std::optional<uint64_t> RetryAfter() const { return m_retryAfter; }
 
 private:
     enum class Phase
@@ -75,6 +77,7 @@ private:
     bool m_chunked = false;
     bool m_hasLocation = false;
     std::optional<uint64_t> m_contentLength;
+    std::optional<uint64_t> m_retryAfter;
     uint64_t m_remaining = 0;
     size_t m_headerBytes = 0;
 };

@@ -1,10 +1,12 @@
 #include "service/HttpTransport.h"
 
 #include "BuildConfig.h"
+#include "service/BusyAnswer.h"
 #include "service/HttpClient.h"
 #include "service/QueryEncoding.h"
 #include "service/Text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -15,19 +17,26 @@ bool IsErrorAnswer(const std::string& answer)
     return answer.compare(0, 7, "!ERROR!") == 0;
 }
 
-bool IsRefusalAnswer(const std::string& answer)
+std::optional<int> ErrorAnswerStatus(const std::string& answer)
 {
     // "!ERROR! - HTTP/1.1 400 Bad Request": the status code follows the protocol name.
     const std::string_view prefix = ErrorAnswerPrefix;
     if (!answer.starts_with(prefix))
-        return false;
+        return std::nullopt;
     const std::string_view statusLine = std::string_view(answer).substr(prefix.size());
     const size_t space = statusLine.find(' ');
     if (!statusLine.starts_with("HTTP/") || space == std::string_view::npos || statusLine.size() < space + 4)
-        return false;
+        return std::nullopt;
     const std::string_view code = statusLine.substr(space + 1, 3);
-    return code[0] == '4' && std::isdigit(static_cast<unsigned char>(code[1])) &&
-           std::isdigit(static_cast<unsigned char>(code[2]));
+    if (!std::all_of(code.begin(), code.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    return (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+}
+
+bool IsRefusalAnswer(const std::string& answer)
+{
+    const std::optional<int> status = ErrorAnswerStatus(answer);
+    return status && *status >= 400 && *status < 500 && !IsBusyStatus(*status);
 }
 
 std::string ServiceOrigin(const std::string& serviceHost)
@@ -69,6 +78,8 @@ std::string HttpGetText(const std::string& url, const HttpCallLimits& limits)
         body.append(chunk);
         return true;
     });
+    if (!result.ok && IsBusyStatus(result.status))
+        return BusyErrorAnswer(result.statusLine, result.retryAfterSeconds);
     if (!result.ok)
         return ErrorAnswerPrefix + result.statusLine;
     return Trim(body);

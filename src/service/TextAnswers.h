@@ -19,3 +19,7 @@ CreateAccountResult ReadCreateAccountAnswer(const std::string& answer);
 // True when the ChangePassword answer contains status="ok" (with the double quotes); an error
 // answer never does.
 bool ReadChangePasswordAnswer(const std::string& answer);
+
+// The service's words for a refusal: the text of reason="..." in a text answer, control
+// characters dropped and cut to a length a message box can show; empty when there is none.
+std::string AnswerReason(const std::string& answer);

@@ -41,7 +41,9 @@ std::string WhyItEnded(QProcess& process)
 }
 } // namespace
 
-BrowserProgramOpener::BrowserProgramOpener(std::string programPath) : m_programPath(std::move(programPath)) {}
+BrowserProgramOpener::BrowserProgramOpener(std::string programPath, std::vector<std::string> arguments)
+    : m_programPath(std::move(programPath)), m_arguments(std::move(arguments))
+{}
 
 std::string BrowserProgramOpener::ProgramPath()
 {
@@ -52,6 +54,10 @@ BrowserOpenResult BrowserProgramOpener::Open(const std::string& url, const std::
 {
     QProcess process;
     process.setProgram(QString::fromStdString(m_programPath));
+    QStringList arguments;
+    for (const std::string& argument : m_arguments)
+        arguments << QString::fromLocal8Bit(argument.c_str());
+    process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QEventLoop loop;
     bool opened = false;

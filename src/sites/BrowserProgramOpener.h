@@ -2,6 +2,7 @@
 #include "sites/BrowserWindowOpener.h"
 
 #include <string>
+#include <vector>
 
 class QProcess;
 
@@ -12,7 +13,9 @@ class QProcess;
 class BrowserProgramOpener : public BrowserWindowOpener
 {
 public:
-    explicit BrowserProgramOpener(std::string programPath = ProgramPath());
+    // arguments: given to the program on its command line (the client's own -platform and
+    // -display, so the window appears where the client's windows do).
+    explicit BrowserProgramOpener(std::string programPath = ProgramPath(), std::vector<std::string> arguments = {});
 
     BrowserOpenResult Open(const std::string& url, const std::function<void()>& onOpening) override;
     // Closes the window that Open is waiting for, if there is one.
@@ -23,5 +26,6 @@ public:
 
 private:
     std::string m_programPath;
+    std::vector<std::string> m_arguments;
     QProcess* m_running = nullptr;
 };

@@ -37,6 +37,19 @@ uint64_t MaxDownloadBytes(const TFileDescription& f)
     return MaxUpdateFileBytes;
 }
 
+bool EndsWithNew(const std::string& name)
+{
+    return Lower(name).ends_with("_new");
+}
+
+// The path absolute with its links resolved; empty when it cannot be made so.
+std::string ResolvedPath(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), ec);
+    return ec ? std::string() : resolved.string();
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -137,6 +150,9 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     const std::string message = ini.ReadString("action", "msg");
     if (!message.empty())
         m_dialogs.Information(ExpandLineBreaks(message));
+    const std::string htmlDialog = expand(ini.ReadString("action", "htmldlg"));
+    if (!htmlDialog.empty() && m_settings.showHtmlDialog)
+        m_settings.showHtmlDialog(htmlDialog);
     StartCommand(expand(ini.ReadString("action", "runbefore")), m_settings);
     const std::string showUrl = expand(ini.ReadString("action", "showURL"));
     if (!showUrl.empty() && m_settings.openUrl)
@@ -173,18 +189,24 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     if (files.empty())
         return UpdateOutcome::NoChange;
 
-    bool componentReplaced = false;
-    std::vector<std::string> installed;
+    // The client's own files never go in place while it runs: the updater puts them there, all
+    // or none, once it has ended. Named in appcomps by where they end up, as served, or as NAME_new.
+    std::vector<std::string> componentPaths;
+    if (restartWanted) {
+        for (const std::string& component : SplitString(components, ' ')) {
+            if (const std::string path = ResolvedPath(Trim(component)); !path.empty())
+                componentPaths.push_back(path);
+        }
+    }
+    std::vector<InstalledFile> installed;
     if (m_dialogs.Confirm("Download update files ?")) {
         for (const TFileDescription& f : files) {
-            const std::optional<std::string> target = InstallFile(f);
-            if (!target) {
+            const std::optional<InstalledFile> file = InstallFile(f, componentPaths);
+            if (!file) {
                 restartWanted = false;
                 continue;
             }
-            installed.push_back(*target);
-            if (Lower(components).find(Lower(fs::path(*target).filename().string())) != std::string::npos)
-                componentReplaced = true;
+            installed.push_back(*file);
         }
     }
     // Whatever became of the downloads, the control file's closing command runs once files were
@@ -192,19 +214,13 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     StartCommand(expand(ini.ReadString("action", "runafter")), m_settings);
     if (installed.empty())
         return UpdateOutcome::NoChange;
-    if (!restartWanted || !componentReplaced)
-        return UpdateOutcome::FilesDownloaded;
-
-    // The updater only touches files that came verified from this run; a component the run did
-    // not bring is left as it is.
+    // The updater only touches files that came verified from this run.
     std::vector<std::string> args{std::to_string(m_settings.processId), restartCommand};
-    for (const std::string& component : SplitString(components, ' ')) {
-        std::error_code ec;
-        const std::string path = fs::weakly_canonical(fs::absolute(Trim(component)), ec).string();
-        if (!ec && std::find(installed.begin(), installed.end(), path) != installed.end())
-            args.push_back(path);
+    for (const InstalledFile& file : installed) {
+        if (file.component)
+            args.push_back(file.path);
     }
-    if (args.size() == 2)
+    if (!restartWanted || args.size() == 2)
         return UpdateOutcome::FilesDownloaded;
     if (!silentRestart && !m_dialogs.Confirm("Shutdown application to update executable files ?"))
         return UpdateOutcome::FilesDownloaded;
@@ -214,10 +230,12 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     return UpdateOutcome::Restarting;
 }
 
-std::optional<std::string> UpdateEngine::InstallFile(const TFileDescription& f) const
+std::optional<UpdateEngine::InstalledFile> UpdateEngine::InstallFile(const TFileDescription& f,
+                                                                     const std::vector<std::string>& components) const
 {
     const std::string folder = ConfinedTargetFolder(f.TargetDir, m_settings.folders);
-    if (folder.empty() || f.Sha256.size() != 64 || UpdateLocalName(f.URL).empty())
+    const std::string servedName = UpdateLocalName(f.URL);
+    if (folder.empty() || f.Sha256.size() != 64 || servedName.empty())
         return std::nullopt;
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -237,11 +255,19 @@ std::optional<std::string> UpdateEngine::InstallFile(const TFileDescription& f) 
             return std::nullopt;
         ready = *expandedName;
     }
-    const std::string target = (fs::path(folder) / fs::path(ready).filename()).string();
-    fs::rename(ready, target, ec);
+    InstalledFile installed;
+    installed.path = (fs::path(folder) / fs::path(ready).filename()).string();
+    const auto named = [&](const std::string& path) {
+        return std::find(components.begin(), components.end(), path) != components.end();
+    };
+    installed.component =
+        named(installed.path) || named(installed.path + "_new") || named((fs::path(folder) / servedName).string());
+    if (installed.component && !EndsWithNew(installed.path))
+        installed.path += "_new";
+    fs::rename(ready, installed.path, ec);
     if (ec)
         return std::nullopt;
-    return target;
+    return installed;
 }
 
 UpdateFileProgress UpdateEngine::BlockProgress() const

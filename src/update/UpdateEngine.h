@@ -47,9 +47,19 @@ protected:
     Dialogs& m_dialogs;
 
 private:
+    // One published file as this run put it in place.
+    struct InstalledFile
+    {
+        std::string path;
+        // One of the client's own files: it waits beside the file it replaces, as NAME_new, for
+        // the updater to put it in place after the client has ended.
+        bool component = false;
+    };
     // Fetches one selected file into its target folder once its checksum matched (expanded when
-    // compressed); the path it now has, or nothing when any step failed.
-    std::optional<std::string> InstallFile(const TFileDescription& file) const;
+    // compressed); nothing when any step failed. components: the client's own files (absolute,
+    // links resolved) when a restart is wanted, else empty.
+    std::optional<InstalledFile> InstallFile(const TFileDescription& file,
+                                             const std::vector<std::string>& components) const;
     // OnFileProgress, then the events that waited meanwhile.
     UpdateFileProgress BlockProgress() const;
 

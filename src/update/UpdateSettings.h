@@ -25,6 +25,8 @@ struct UpdateSettings
     std::function<bool(const std::string& program, const std::vector<std::string>& args)> startProgram;
     // Opens an address with the desktop's handler.
     std::function<bool(const std::string& url)> openUrl;
+    // Shows a page in a modal window and returns once the user closed it ([action] htmldlg).
+    std::function<void(const std::string& url)> showHtmlDialog;
     // Shows what's new or the licence; true when the update goes on.
     std::function<bool(const UpdateTextPrompt&)> showText;
     // The process the updater waits for.

@@ -1,4 +1,5 @@
 #include "AccountTestService.h"
+#include "accounts/AccountMessages.h"
 #include "accounts/TchgUserForm.h"
 #include "accounts/Tfrm_NewUser.h"
 #include "accounts/Tfrm_Password.h"
@@ -23,7 +24,7 @@ TEST(NewUserWindow, EnterInAnyFieldCreatesTheAccount)
     AccountTestService service(std::string(""));
     Tfrm_NewUser dialog(service.Services(), [](bool) {});
     dialog.show();
-    for (const char* field : {"str_UN", "str_PW", "str_Email"}) {
+    for (const char* field : {"str_UN", "str_PW", "str_PW2", "str_Email"}) {
         SCOPED_TRACE(field);
         service.dialogs.Clear();
         QTest::keyClick(Edit(dialog, field), Qt::Key_Return);
@@ -32,10 +33,23 @@ TEST(NewUserWindow, EnterInAnyFieldCreatesTheAccount)
     }
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Edit(dialog, "str_PW")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Edit(dialog, "str_PW2")->echoMode(), QLineEdit::Password);
 
+    // A typo in the hidden password is caught before anything is sent: the retype field is
+    // emptied and the password selected for typing again.
     Edit(dialog, "str_UN")->setText(QStringLiteral("joe"));
     Edit(dialog, "str_PW")->setText(QStringLiteral("password"));
+    Edit(dialog, "str_PW2")->setText(QStringLiteral("passowrd"));
     Edit(dialog, "str_Email")->setText(QStringLiteral("joe@example.com"));
+    service.dialogs.Clear();
+    QTest::keyClick(Edit(dialog, "str_Email"), Qt::Key_Enter);
+    EXPECT_EQ(service.dialogs.Texts(), std::vector<std::string>{AccountMessages::PasswordsDiffer});
+    EXPECT_TRUE(service.Targets().empty());
+    EXPECT_TRUE(Edit(dialog, "str_PW2")->text().isEmpty());
+    EXPECT_EQ(dialog.focusWidget(), Edit(dialog, "str_PW"));
+    EXPECT_EQ(Edit(dialog, "str_PW")->selectedText(), QStringLiteral("password"));
+
+    Edit(dialog, "str_PW2")->setText(QStringLiteral("password"));
     QTest::keyClick(Edit(dialog, "str_Email"), Qt::Key_Enter);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());

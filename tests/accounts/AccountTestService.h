@@ -16,14 +16,16 @@
 class AccountTestService
 {
 public:
-    // body: the text every page answers with, under status; nullopt: nothing listens (network
-    // failure).
-    explicit AccountTestService(std::optional<std::string> body, const std::string& status = "200 OK")
+    // body: the text every page answers with, under status and the header lines headers (each
+    // ending in CR LF); nullopt: nothing listens (network failure).
+    explicit AccountTestService(std::optional<std::string> body, const std::string& status = "200 OK",
+                                const std::string& headers = {})
     {
         std::string base;
         if (body) {
-            m_server = std::make_unique<RawTcpServer>(RawTcpServer::Answer(
-                "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body->size()) + "\r\n\r\n" + *body));
+            m_server = std::make_unique<RawTcpServer>(
+                RawTcpServer::Answer("HTTP/1.1 " + status + "\r\n" + headers +
+                                     "Content-Length: " + std::to_string(body->size()) + "\r\n\r\n" + *body));
             base = m_server->Url("/sys/");
         } else {
             base = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/sys/";

@@ -44,7 +44,10 @@ struct MainWindowFixture : ::testing::Test
                 pages,
                 {home.File("Desktop"), home.File("applications"), home.File("autostart")},
                 home.Path(),
-                [this](Tfrm_Main& w) { startup(w); }};
+                [this](Tfrm_Main& w) { startup(w); },
+                [this] { return trayAvailable; }};
     }
+    // These tests run where a notification area is (the offscreen platform has none).
+    bool trayAvailable = true;
     Tfrm_Main window{Deps(instance)};
 };

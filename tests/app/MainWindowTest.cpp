@@ -1,11 +1,13 @@
 #include "MainWindowFixture.h"
 #include "app/TrayIcon.h"
+#include "sites/AlertTime.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QUuid>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -142,6 +144,43 @@ TEST_F(MainWindowFixture, CloseButtonHidesOrMinimisesUntilShutdown)
     EXPECT_TRUE(window.close()); // allowed at once now
 }
 
+std::vector<std::string> g_logged;
+void KeepLogged(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_logged.push_back(text.toStdString());
+}
+
+// No notification area: the window stays reachable on the taskbar, says why once, and a tray
+// that appears or goes later is followed.
+TEST_F(MainWindowFixture, WithoutATrayTheWindowStaysOnTheTaskbar)
+{
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepLogged);
+    trayAvailable = false;
+    window.FormCreate();
+    EXPECT_TRUE(window.isVisible()) << "shown at the end of start-up";
+    window.close();
+    EXPECT_TRUE(window.isMinimized()) << "to the taskbar, not hidden: there is no way back from hidden";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.MinimizeToTray()) << "the stealth option itself is left as it was";
+
+    // A tray host starts: from now on the window closes into the tray.
+    trayAvailable = true;
+    window.TrayIcon().CheckAvailability();
+    window.showNormal();
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+
+    // It goes away with the window in it: the window comes back to the taskbar.
+    trayAvailable = false;
+    window.TrayIcon().CheckAvailability();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+    window.TrayIcon().CheckAvailability();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(std::count(g_logged.begin(), g_logged.end(), NoTrayNote), 1) << "said once";
+}
+
 TEST_F(MainWindowFixture, TrayActivationsAndShowHideAlternate)
 {
     window.FormCreate();
@@ -209,11 +248,15 @@ TEST_F(MainWindowFixture, AboutBoxAndHelp)
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     const std::string& text = dialogs.Seen()[0].text;
     EXPECT_EQ(dialogs.Seen()[0].kind, ScriptedDialogs::Kind::Information);
-    EXPECT_EQ(
-        text.rfind("Daubmate" + std::string(60, ' ') + "\r\rVersion " + window.ClientVersion() + "\r\rStartup time: ",
-                   0),
-        0u);
-    EXPECT_NE(text.find("\rUpdate counter: 0 (Interval: 60 sec)\rChat Server Status: Disconnected"), std::string::npos);
+    // The copyright line under the version, as on the start-up window; the start time to the
+    // second, as the popup shows times.
+    const std::string copyright = ReadVersionInfo(DAUBMATE_BIN_DIR "/daubmate").LegalCopyright;
+    ASSERT_FALSE(copyright.empty());
+    const std::string started = PopupTimeText(ToDateTime(window.StartupTime()));
+    EXPECT_EQ(std::count(started.begin(), started.end(), ':'), 2) << started;
+    EXPECT_EQ(text, "Daubmate" + std::string(60, ' ') + "\r\rVersion " + window.ClientVersion() + "\r" + copyright +
+                        "\r\rStartup time: " + started +
+                        "\rUpdate counter: 0 (Interval: 60 sec)\rChat Server Status: Disconnected");
 
     window.findChild<QAction*>(QStringLiteral("DaubmateHelp"))->trigger();
     EXPECT_EQ(opener.opened, std::vector<std::string>{pages.HelpPageUrl()});

@@ -67,9 +67,12 @@ TEST(TmShortcut, UnwritableFolderIsReported)
 
 TEST(AboutText, IntervalWithoutTrailingZeros)
 {
-    AboutFacts facts{"2.4.1.9", "12/13/26 10:00 AM", 3, 1500, false};
+    AboutFacts facts{"2.4.1.9", "", "12/13/26 10:00:05 AM", 3, 1500, false};
     EXPECT_EQ(AboutText(facts), "Daubmate" + std::string(60, ' ') +
-                                    "\r\rVersion 2.4.1.9\r\rStartup time: 12/13/26 10:00 AM\rUpdate counter: 3 "
+                                    "\r\rVersion 2.4.1.9\r\rStartup time: 12/13/26 10:00:05 AM\rUpdate counter: 3 "
                                     "(Interval: 1.5 sec)\rChat Server Status: Disconnected");
+    facts.copyright = "Copyright (C) 2026 Velmora";
+    EXPECT_NE(AboutText(facts).find("\rVersion 2.4.1.9\rCopyright (C) 2026 Velmora\r\rStartup time: "),
+              std::string::npos);
 }
 } // namespace

@@ -1,10 +1,13 @@
 #include "StartupTestHarness.h"
+#include "service/BusyAnswer.h"
 #include "service/QueryEncoding.h"
 #include "support/RawTcpServer.h"
 #include "support/ServerProcess.h"
 
+#include <QThread>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 using Kind = ScriptedDialogs::Kind;
@@ -23,7 +26,7 @@ TEST_F(StartupAgainstService, FirstRunCreatesAnAccountAndStartsAgain)
     StartupHarness harness(server.BaseUrl(), server.Host());
     NewUserDialogLogic dialog(harness.Accounts(), [](bool) { FAIL() << "the new user gave up"; });
     harness.newUserDialog = [&] {
-        return dialog.AddClick("newbie", "pass word", "newbie@example.com") == DialogStep::Accept;
+        return dialog.AddClick("newbie", "pass word", "pass word", "newbie@example.com") == DialogStep::Accept;
     };
     StartupSequence sequence = harness.Sequence();
 
@@ -126,7 +129,7 @@ TEST_F(StartupAgainstService, LoginAnswersAndFailingSteps)
          StartupOutcome::LoginFailed,
          {"login", "close(true)", "finish"}},
         {"error answer",
-         "!ERROR! - HTTP/1.1 503 Service Unavailable",
+         "!ERROR! - HTTP/1.1 500 Internal Server Error",
          false,
          false,
          false,
@@ -213,6 +216,100 @@ TEST_F(StartupAgainstService, LoginAnswersAndFailingSteps)
         // The last steps run in every case that got past the directory.
         EXPECT_TRUE(harness.view.closeTimer);
         EXPECT_EQ(harness.view.statuses.back(), "Starting application...");
+    }
+}
+
+// The service turns the stored log-in away for now (too many failed log-ins from this address):
+// one more try after the short wait it asks for, and it goes through.
+TEST(StartupBusyService, AThrottledLogInIsTriedOnceMoreAfterAShortWait)
+{
+    ServerProcess server(DaubmateServerProgram(), {"--login-free-failures-per-address", "1"});
+    ASSERT_TRUE(server.Started()) << server.Error();
+    const ServicePages pages(server.BaseUrl(), server.Host());
+    // Two failures counted make the next wait two seconds: long enough to be met at once.
+    for (int refused = 0; refused < 2;) {
+        const std::string answer = pages.Login("demo", "wrong", "1.2.0.7", "noMAC");
+        if (ReadBusyAnswer(answer))
+            QThread::msleep(300);
+        else
+            ++refused;
+    }
+    StartupHarness harness(server.BaseUrl(), server.Host());
+    ASSERT_TRUE(WriteStoredLogin(harness.settings, "demo", "demo123"));
+    harness.steps.Wait = [&harness](std::chrono::milliseconds wait) {
+        harness.waits.push_back(wait);
+        QThread::msleep(static_cast<unsigned long>(wait.count()));
+    };
+    StartupSequence sequence = harness.Sequence();
+
+    EXPECT_EQ(sequence.FormActivate(), StartupOutcome::Running);
+    EXPECT_EQ(harness.calls, (Calls{"update", "sites", "login", "login", "contacts", "chat", "logos", "finish"}));
+    ASSERT_EQ(harness.waits.size(), 2u) << "the first wait, then the one retry";
+    EXPECT_GE(harness.waits[1], std::chrono::seconds(1));
+    EXPECT_LE(harness.waits[1], StartupSequence::LongestRetryWait);
+    EXPECT_TRUE(harness.dialogs.Seen().empty());
+    EXPECT_EQ(harness.session.UserName, "demo");
+}
+
+// Busy and throttled answers end the start-up with what they are, after at most one retry, and
+// never with the fatal messages of a service that is off line or answers nonsense.
+TEST(StartupBusyService, ABusyServiceIsNamedAsSuch)
+{
+    struct Row
+    {
+        const char* name;
+        std::string sitesAnswer; // a raw response; empty: the real service's directory
+        std::string loginAnswer; // a raw response
+        StartupOutcome outcome;
+        Calls calls;
+        size_t retryWaits;
+        std::string message;
+    };
+    const std::string busyLogin = "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 2\r\nContent-Length: 4\r\n\r\nfail";
+    const Row rows[] = {
+        {"a log-in throttled for long gets no retry", "",
+         "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 300\r\nContent-Length: 4\r\n\r\nfail", StartupOutcome::Busy,
+         Calls{"update", "sites", "login", "close(true)", "finish"}, 0,
+         "Daubmate could not log you in now: the service is busy, try again in 5 minutes."},
+        {"a log-in still throttled after its one retry", "", busyLogin, StartupOutcome::Busy,
+         Calls{"update", "sites", "login", "login", "close(true)", "finish"}, 1,
+         "Daubmate could not log you in now: the service is busy, try again in 2 seconds."},
+        {"a busy directory", "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 4\r\n\r\nbusy",
+         busyLogin, StartupOutcome::Busy, Calls{"update", "sites", "sites", "close(true)"}, 1,
+         "Daubmate cannot start now: its system pages are busy, try again in 1 second."},
+    };
+    ServerProcess server(DaubmateServerProgram());
+    ASSERT_TRUE(server.Started()) << server.Error();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawTcpServer login(RawTcpServer::Answer(row.loginAnswer));
+        std::optional<RawTcpServer> sites;
+        if (!row.sitesAnswer.empty())
+            sites.emplace(RawTcpServer::Answer(row.sitesAnswer));
+        StartupHarness harness(server.BaseUrl(), server.Host());
+        const ServicePages loginPages(login.Url("/sys/"), "127.0.0.1");
+        const ServicePages sitesPages(sites ? sites->Url("/sys/") : server.BaseUrl(), "127.0.0.1");
+        harness.steps.RunUpdate = [&](const UpdateFileProgress&) {
+            harness.calls.push_back("update");
+            return UpdateOutcome::NoChange;
+        };
+        harness.steps.LoadSites = [&]() -> SitesLoad {
+            harness.calls.push_back("sites");
+            const std::string answer = sitesPages.FetchSites();
+            if (const std::optional<BusyAnswer> busy = ReadBusyAnswer(answer))
+                return *busy;
+            return harness.sites.ReadDirectory(answer);
+        };
+        harness.steps.Login = [&](const std::string& user, const std::string& password, const std::string& version,
+                                  const std::string& mac) {
+            harness.calls.push_back("login");
+            return loginPages.Login(user, password, version, mac);
+        };
+        StartupSequence sequence = harness.Sequence();
+        EXPECT_EQ(sequence.FormActivate(), row.outcome);
+        EXPECT_EQ(harness.calls, row.calls);
+        EXPECT_EQ(harness.waits.size(), 1 + row.retryWaits);
+        EXPECT_EQ(harness.dialogs.Seen(), (std::vector<ScriptedDialogs::Shown>{{Kind::Error, row.message}}));
     }
 }
 

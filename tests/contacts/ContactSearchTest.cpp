@@ -5,6 +5,7 @@
 #include "service/ServicePages.h"
 #include "support/ServerProcess.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,10 @@ TEST(ContactSearch, SearchListsSortedNamesOrTellsWhy)
         {"size not a number",
          R"(<users size="x"/>)",
          {"Unable to connect to the server.", "Please, try again later."},
+         {}},
+        {"busy is no connection trouble",
+         "!ERROR! - HTTP/1.1 503 Service Unavailable\r\nRetry-After: 20",
+         {"The server is busy.", "Please, try again in 20 seconds."},
          {}},
     };
     for (const Row& row : rows) {
@@ -162,6 +167,46 @@ TEST(Tfrm_AddContact, LetterStripSearchesTheLetterUnderThePointer)
     EXPECT_EQ(service.requests, std::vector<std::string>{"c"});
     ASSERT_EQ(dialog.lb_Contact->count(), 1);
     EXPECT_EQ(dialog.lb_Contact->item(0)->text(), "cat");
+}
+
+// Qt sends the dialog an activation also when the user comes back from another program; only an
+// activation from within the application starts the search for "a" again.
+TEST(Tfrm_AddContact, ComingBackFromAnotherProgramKeepsTheChosenLetter)
+{
+    ServerProcess server(DaubmateServerProgram());
+    ASSERT_TRUE(server.Started()) << server.Error();
+    const ServicePages pages(server.BaseUrl(), server.Host());
+    std::vector<std::string> searched;
+    ScriptedDialogs dialogs;
+    Tfrm_AddContact dialog(
+        [&](const std::string& prefix) {
+            searched.push_back(prefix);
+            return pages.SearchContacts(prefix);
+        },
+        dialogs);
+    QWidget otherWindow;
+    otherWindow.show();
+    dialog.show();
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(&otherWindow);
+    searched.clear();
+    QApplication::setActiveWindow(&dialog);
+    EXPECT_EQ(searched, std::vector<std::string>{"a"});
+
+    dialog.Label2MouseUp(8); // "b"
+    ASSERT_EQ(searched.back(), "b");
+    const auto bingofan = [&] { return !dialog.lb_Contact->findItems("bingofan", Qt::MatchExactly).isEmpty(); };
+    EXPECT_TRUE(bingofan());
+
+    QApplication::setActiveWindow(nullptr); // another program takes the focus...
+    QApplication::setActiveWindow(&dialog); // ...and the user comes back
+    EXPECT_EQ(searched, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(bingofan()) << "the chosen letter's list stays";
+
+    QApplication::setActiveWindow(&otherWindow); // a window of the application, then back
+    QApplication::setActiveWindow(&dialog);
+    EXPECT_EQ(searched, (std::vector<std::string>{"a", "b", "a"}));
+    dialog.hide();
 }
 
 TEST(ContactSearchService, FindsTheDemoUsersOnTheRealService)

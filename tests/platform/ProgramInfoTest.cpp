@@ -92,4 +92,19 @@ TEST(QtPlatform, XWaylandWhenTheWaylandSessionHasItAndAWordWhenNot)
         EXPECT_EQ(!choice.notice.empty(), row.notice) << choice.notice;
     }
 }
+
+TEST(QtPlatform, TheDisplayOptionsAProgramOfOursPassesOn)
+{
+    using Args = std::vector<std::string>;
+    const std::pair<Args, Args> rows[] = {
+        {{"-platform", "offscreen"}, {"-platform", "offscreen"}},
+        {{"--platform", "xcb", "-style", "fusion", "-display", ":3"}, {"-platform", "xcb", "-display", ":3"}},
+        {{"--display", ":1", "stray"}, {"-display", ":1"}},
+        {{"-platform"}, {}},
+        {{"-style", "-platform"}, {}},
+        {{}, {}},
+    };
+    for (const auto& [arguments, passed] : rows)
+        EXPECT_EQ(QtDisplayArguments(arguments), passed) << testing::PrintToString(arguments);
+}
 } // namespace

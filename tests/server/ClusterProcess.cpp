@@ -4,24 +4,32 @@
 #include "support/StopProcess.h"
 
 #include <QDeadlineTimer>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 // initdb, two chat servers and two instances; the margin is for loaded machines.
 constexpr int StartTimeoutMs = 90000;
 } // namespace
 
-ClusterProcess::ClusterProcess(const std::vector<std::string>& serviceOptions)
+ClusterProcess::ClusterProcess(const std::string& folder, const std::vector<std::string>& serviceOptions)
 {
     // Run as root, the database belongs to the postgres account, which must reach its folder.
     std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
     const std::string port = std::to_string(UnusedLoopbackPort());
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList args = {
-        DAUBMATE_SOURCE_DIR "/scripts/start-cluster.sh", "--port",  QString::fromStdString(port), "--dir",
-        QString::fromStdString(m_dir.File("cluster")),   "--build", DAUBMATE_BIN_DIR "/..",       "--"};
+    m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    QStringList args = {DAUBMATE_SOURCE_DIR "/scripts/start-cluster.sh",
+                        "--port",
+                        QString::fromStdString(port),
+                        "--dir",
+                        QString::fromStdString(folder.empty() ? m_dir.File("cluster") : folder),
+                        "--build",
+                        DAUBMATE_BIN_DIR "/..",
+                        "--"};
     for (const std::string& option : serviceOptions)
         args << QString::fromStdString(option);
     m_process.start("bash", args);
@@ -56,6 +64,14 @@ ClusterProcess::ClusterProcess(const std::vector<std::string>& serviceOptions)
     }
     if (!m_ready)
         m_error = "the cluster did not start: " + m_process.readAllStandardError().toStdString();
+}
+
+bool ClusterProcess::StopGroup(int signal, int ms)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    ::kill(-static_cast<pid_t>(m_process.processId()), signal);
+    return m_process.waitForFinished(ms);
 }
 
 ClusterProcess::~ClusterProcess()

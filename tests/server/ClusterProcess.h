@@ -12,8 +12,10 @@
 class ClusterProcess
 {
 public:
-    // serviceOptions: given to every service instance.
-    explicit ClusterProcess(const std::vector<std::string>& serviceOptions = {});
+    // folder: where the cluster keeps its state between runs; a temporary one when empty. The
+    // script runs in a process group of its own, as from a terminal. serviceOptions: given to
+    // every service instance.
+    explicit ClusterProcess(const std::string& folder = {}, const std::vector<std::string>& serviceOptions = {});
     ~ClusterProcess();
     ClusterProcess(const ClusterProcess&) = delete;
     ClusterProcess& operator=(const ClusterProcess&) = delete;
@@ -36,6 +38,10 @@ public:
     std::string Admin(const std::vector<std::string>& args) const;
     // What a part wrote into its log so far ("haproxy", "instance1", "chat1"...).
     std::string Log(const std::string& part) const;
+
+    // Sends signal to the script's whole process group, as a terminal's Ctrl-C does, and waits up
+    // to ms for the script to end; false while it still runs.
+    bool StopGroup(int signal, int ms);
 
 private:
     TempDir m_dir;

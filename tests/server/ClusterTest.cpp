@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
@@ -21,7 +22,7 @@ namespace {
 class ClusterTest : public ::testing::Test
 {
 protected:
-    explicit ClusterTest(const std::vector<std::string>& serviceOptions = {}) : m_cluster(serviceOptions) {}
+    explicit ClusterTest(const std::vector<std::string>& serviceOptions = {}) : m_cluster({}, serviceOptions) {}
     void SetUp() override { ASSERT_TRUE(m_cluster.Ready()) << m_cluster.Error(); }
 
     ServicePages Service() const { return ServicePages::ForHost(m_cluster.Balancer()); }
@@ -171,4 +172,25 @@ TEST_F(ClusterUnderLoadTest, AnInstanceKilledUnderLoadLosesNoAnsweredRequest)
     EXPECT_EQ(missing, 0u) << "of " << confirmed.size() << " invitations answered";
 }
 
+// A stop returns only once everything the script started has ended, however the signal comes (the
+// terminal sends Ctrl-C to the whole group: script, database and all), so a start right after
+// finds nothing of the last run in its way.
+TEST(ClusterRestart, StartsAgainRightAfterAStop)
+{
+    TempDir folder;
+    std::filesystem::permissions(folder.Path(),
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    const std::string state = folder.File("cluster");
+    for (const int signal : {SIGINT, SIGTERM, 0}) {
+        SCOPED_TRACE(signal == SIGINT ? "after Ctrl-C" : signal == SIGTERM ? "after SIGTERM" : "");
+        ClusterProcess cluster(state);
+        ASSERT_TRUE(cluster.Ready()) << cluster.Error();
+        EXPECT_FALSE(
+            ReadLoginAnswer(ServicePages::ForHost(cluster.Balancer()).Login("demo", "demo123", "1", "x"))->Refused());
+        if (signal == 0)
+            break;
+        ASSERT_TRUE(cluster.StopGroup(signal, 120000));
+        EXPECT_FALSE(std::filesystem::exists(state + "/db/data/postmaster.pid")) << "the database is still running";
+    }
+}
 } // namespace

@@ -452,4 +452,18 @@ TEST(TextAnswers, ChangePassword)
     EXPECT_FALSE(ReadChangePasswordAnswer(R"(!ERROR! - HTTP/1.1 500 status="ok")"));
 }
 
+TEST(TextAnswers, TheReasonOfARefusal)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        {R"(status="fail" reason="the e-mail address is not valid")", "the e-mail address is not valid"},
+        {R"(status="fail")", ""},
+        {R"(status="fail" reason="no end)", "no end"},
+        {"status=\"fail\" reason=\"line\r\nforged\x1b[31m\"", "lineforged[31m"},
+        {"status=\"fail\" reason=\"" + std::string(1000, 'x') + "\"", std::string(300, 'x') + "..."},
+        {R"(!ERROR! - HTTP/1.1 500 reason="inside")", ""},
+    };
+    for (const auto& [answer, reason] : rows)
+        EXPECT_EQ(AnswerReason(answer), reason) << answer;
+}
+
 } // namespace

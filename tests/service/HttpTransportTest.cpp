@@ -1,5 +1,6 @@
 #include "service/HttpTransport.h"
 
+#include "service/BusyAnswer.h"
 #include "service/HttpClient.h"
 #include "service/HttpResponseParser.h"
 #include "support/FileBytes.h"
@@ -45,6 +46,15 @@ const std::vector<AnswerCase>& AnswerCases()
         {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "!ERROR! - HTTP/1.1 200 OK"},
         {"bare LF lines", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc", "abc"},
         {"single-byte text kept", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ncaf\xE9", "caf\xE9"},
+        {"throttled with its wait",
+         "HTTP/1.1 429 Too Many Requests\r\nretry-after:  30 \r\nContent-Length: 4\r\n\r\nfail",
+         "!ERROR! - HTTP/1.1 429 Too Many Requests\r\nRetry-After: 30"},
+        {"busy without a wait", "HTTP/1.1 503 Service Unavailable\r\n\r\n",
+         "!ERROR! - HTTP/1.1 503 Service Unavailable"},
+        {"busy until a date", "HTTP/1.1 503 Busy\r\nRetry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n\r\n",
+         "!ERROR! - HTTP/1.1 503 Busy"},
+        {"a wait on another status is no busy answer", "HTTP/1.1 500 Oops\r\nRetry-After: 5\r\n\r\n",
+         "!ERROR! - HTTP/1.1 500 Oops"},
     };
     return cases;
 }
@@ -118,6 +128,7 @@ TEST(HttpGetText, OnlyA4xxStatusIsARefusal)
 {
     const std::pair<const char*, bool> answers[] = {
         {"!ERROR! - HTTP/1.1 400 Bad Request", true},
+        {"!ERROR! - HTTP/1.1 429 Too Many Requests\r\nRetry-After: 3", false}, // asks for a wait
         {"!ERROR! - HTTP/1.0 404 Not Found", true},
         {"!ERROR! - HTTP/1.1 503 Service Unavailable", false},
         {"!ERROR! - HTTP/1.1 200 OK", false}, // a transfer cut short
@@ -129,6 +140,41 @@ TEST(HttpGetText, OnlyA4xxStatusIsARefusal)
     };
     for (const auto& [answer, refusal] : answers)
         EXPECT_EQ(IsRefusalAnswer(answer), refusal) << answer;
+}
+
+TEST(BusyAnswer, TheWaitAndWhatTheUserIsTold)
+{
+    struct Row
+    {
+        const char* name;
+        std::string answer;
+        std::optional<int64_t> wait; // nullopt in text: no busy answer at all
+        std::string text;
+    };
+    const Row rows[] = {
+        {"throttled", "!ERROR! - HTTP/1.1 429 Too Many Requests\r\nRetry-After: 30", 30,
+         "busy, try again in 30 seconds"},
+        {"one second", "!ERROR! - HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1", 1,
+         "busy, try again in 1 second"},
+        {"now", "!ERROR! - HTTP/1.1 503 Service Unavailable\r\nRetry-After: 0", 0, "busy, try again in 1 second"},
+        {"minutes", "!ERROR! - HTTP/1.1 429 Too Many Requests\r\nRetry-After: 3600", 3600,
+         "busy, try again in 60 minutes"},
+        {"no wait given", "!ERROR! - HTTP/1.1 503 Service Unavailable", std::nullopt, "busy, try again in a moment"},
+        {"a wait past any use", "!ERROR! - HTTP/1.1 503 X\r\nRetry-After: 99999999999999999999999", 604800,
+         "busy, try again in 10080 minutes"},
+        {"refused", "!ERROR! - HTTP/1.1 400 Bad Request", std::nullopt, ""},
+        {"no answer", "!ERROR! - ", std::nullopt, ""},
+        {"an answer", "status=\"fail\" reason=\"429\"", std::nullopt, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<BusyAnswer> busy = ReadBusyAnswer(row.answer);
+        ASSERT_EQ(busy.has_value(), !row.text.empty());
+        if (!busy)
+            continue;
+        EXPECT_EQ(busy->retryAfterSeconds, row.wait);
+        EXPECT_EQ(BusyText(*busy), row.text);
+    }
 }
 
 TEST(HttpClient, StreamsBodyInBlocksWithProgress)

@@ -52,3 +52,37 @@ TEST(BrowserProgram, ShowsThePageInAProcessOfItsOwn)
     EXPECT_FALSE(mappedMeanwhile);
     EXPECT_FALSE(EngineOrGlMapped());
 }
+
+// The client's own -platform goes to the window program: without it, the program finds no
+// display here and cannot open.
+TEST(BrowserProgram, OpensWhereTheClientWasToldToShowItsWindows)
+{
+    const std::string page = "<html><body>history</body></html>";
+    RawTcpServer server(RawTcpServer::Answer("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                             std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page));
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    struct Row
+    {
+        std::vector<std::string> arguments;
+        bool opens;
+    };
+    const Row rows[] = {{{}, false}, {{"-platform", "offscreen"}, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.opens ? "with -platform" : "without");
+        BrowserProgramOpener opener(DAUBMATE_BROWSER_PROGRAM, row.arguments);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] { opener.CloseWindow(); });
+        const BrowserOpenResult result = opener.Open(server.Url("/sys/dmt_lastalerts.jsp"), [&] { poll.start(50); });
+        EXPECT_EQ(result.opened, row.opens) << result.reason;
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    if (!wayland.isEmpty())
+        qputenv("WAYLAND_DISPLAY", wayland);
+}

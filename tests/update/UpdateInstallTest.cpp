@@ -130,6 +130,7 @@ protected:
             m_commands.push_back("open " + url);
             return true;
         };
+        s.showHtmlDialog = [this](const std::string& url) { m_commands.push_back("html dialog " + url); };
         s.now = [] { return int64_t{1800000000}; }; // January 2027
         s.readHighestSerial = [this] { return m_highestSerial; };
         s.storeHighestSerial = [this](int64_t serial) { m_highestSerial = serial; };
@@ -303,12 +304,14 @@ TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
          true},
         {"query refused after the actions",
          Control(NewerUpdate, RestartingApp,
-                 "msg=New\\nversion\r\nquery=Install?\r\nrunbefore=/bin/prepare {APP}\r\nshowURL=http://x/{tmp}\r\n"),
+                 "msg=New\\nversion\r\nquery=Install?\r\nrunbefore=/bin/prepare {APP}\r\nshowURL=http://x/{tmp}\r\n"
+                 "htmldlg=http://x/{APP}/notes.html\r\n"),
          "1.9.9.9",
          {false},
          UpdateOutcome::NoChange,
          D{"New\rversion", "Install?"},
-         D{"/bin/prepare", "open http://x/" + m_app.File("tmp")},
+         D{"html dialog http://x/" + m_app.File("app") + "/notes.html", "/bin/prepare",
+           "open http://x/" + m_app.File("tmp")},
          false},
         {"download declined",
          Control(NewerUpdate, RestartingApp, "runafter=/bin/after\r\n"),
@@ -414,6 +417,63 @@ TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
         }
     }
     EXPECT_EQ(ReadFile(AppFile("help.txt")), HelpText) << "the other file of the last row";
+}
+
+// The client's own files: one served compressed under another name that expands to the running
+// client's name, one served as NAME_new. Neither replaces a running file; the updater puts both in
+// place after the client has ended, or, when one of them cannot go in, neither.
+TEST_F(UpdateInstall, CompressedComponentsWaitForTheUpdaterWithTheOthers)
+{
+    const std::string packed = MakeSzdd(NewClient, 'e'); // daubmat_ expands to daubmate
+    WriteFile(m_data.File("update/daubmat_"), packed);
+    WriteFile(m_data.File("update/helper_new"), "new helper");
+    const std::string control = std::string("[update]\r\n") + NewerUpdate +
+                                "[application]\r\nappupdate=1\r\nappname=/usr/bin/touch {APP}\\restarted\r\n"
+                                "appcomps={APP}\\daubmate {APP}\\helper_new\r\n[files]\r\ncount=2\r\n"
+                                "[file1]\r\nurl=" +
+                                m_server->BaseUrl() +
+                                "update/daubmat_\r\ntargetdir={APP}\r\ncompressed=1\r\nsha256=" + Sha256Hex(packed) +
+                                "\r\n[file2]\r\nurl=" + m_server->BaseUrl() +
+                                "update/helper_new\r\ntargetdir={APP}\r\nsha256=" + Sha256Hex("new helper") + "\r\n";
+    Publish(SignControlFile(control, m_secretKey, FreshStamp()));
+    for (const bool helperStuck : {true, false}) {
+        SCOPED_TRACE(helperStuck ? "one component cannot go in" : "all go in");
+        WriteFile(AppFile("daubmate"), OldClient);
+        fs::remove_all(AppFile("helper"));
+        WriteFile(AppFile("helper"), "old helper");
+        m_started.clear();
+        ScriptedDialogs dialogs;
+        dialogs.QueueAnswer(true);
+        dialogs.QueueAnswer(true);
+        UpdateEngine engine(m_server->BaseUrl() + "Daubmate.INF", dialogs, Settings(m_publicKey), [] { return true; });
+        ASSERT_EQ(engine.RunUpdate(), UpdateOutcome::Restarting);
+        EXPECT_EQ(ReadFile(AppFile("daubmate")), OldClient) << "the running client stays until the updater runs";
+        EXPECT_EQ(ReadFile(AppFile("daubmate_new")), NewClient) << "expanded, beside it";
+        EXPECT_EQ(ReadFile(AppFile("helper")), "old helper");
+        EXPECT_EQ(m_args, (std::vector<std::string>{"4242", "/usr/bin/touch " + AppFile("restarted"),
+                                                    fs::weakly_canonical(AppFile("daubmate_new")).string(),
+                                                    fs::weakly_canonical(AppFile("helper_new")).string()}));
+
+        if (helperStuck) {
+            // A folder where the file should go: the updater cannot put it there.
+            fs::remove(AppFile("helper"));
+            fs::create_directories(AppFile("helper/inside"));
+        }
+        QProcess updater;
+        QStringList args{QString::number(EndedProcessId())};
+        for (size_t i = 1; i < m_args.size(); ++i)
+            args << QString::fromStdString(m_args[i]);
+        updater.start(QString::fromStdString(m_started), args);
+        ASSERT_TRUE(updater.waitForFinished(20000));
+        EXPECT_EQ(updater.exitCode(), helperStuck ? 1 : 0);
+        // Never a mix of old and new.
+        EXPECT_EQ(ReadFile(AppFile("daubmate")), helperStuck ? OldClient : NewClient);
+        if (!helperStuck) {
+            EXPECT_EQ(ReadFile(AppFile("helper")), "new helper");
+            EXPECT_FALSE(fs::exists(AppFile("daubmate_new")));
+            EXPECT_FALSE(fs::exists(AppFile("helper_new")));
+        }
+    }
 }
 
 TEST_F(UpdateInstall, WhatsNewAndLicenceComeBeforeTheDownload)

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -33,6 +34,11 @@ TfrmBrowser::TfrmBrowser(QWidget* owner) : QDialog(owner)
     layout->addWidget(ProgressBar);
 
     resize(OuterSize);
+    // The page takes every key it is given, Escape included, so the dialog's own Escape never
+    // comes: a shortcut of the whole window closes it wherever the focus is.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(WebBrowser, &QWebEngineView::loadProgress, this,
             [this](int progress) { WebBrowserProgressChange(progress, 100); });
 }
