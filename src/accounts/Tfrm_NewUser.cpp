@@ -30,11 +30,14 @@ Tfrm_NewUser::Tfrm_NewUser(AccountServices services, std::function<void(bool)> c
     lb_Login->setText(QStringLiteral("<a href=\"login\">I already have a Daubmate account, just log me in</a>"));
     lb_Login->setCursor(Qt::PointingHandCursor);
     lb_Login->setWordWrap(true);
+    // Tab reaches the link, and Enter follows it.
+    lb_Login->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     column->addWidget(lb_Login);
     column->addStretch();
     setTabOrder(str_UN, str_PW);
     setTabOrder(str_PW, str_Email);
     setTabOrder(str_Email, btn_Add);
+    setTabOrder(btn_Add, lb_Login);
 
     for (QLineEdit* edit : {str_UN, str_PW, str_Email})
         connect(edit, &QLineEdit::returnPressed, this, &Tfrm_NewUser::btn_AddClick);
