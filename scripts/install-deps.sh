@@ -13,6 +13,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev qt6-base-private-dev
     # the running stack and screenshots
     ngircd xvfb xauth xdotool imagemagick trayer fonts-dejavu-core dbus-x11
+    # the client read as a screen reader reads it (scripts/atspi-check.sh), and a desktop dark theme
+    at-spi2-core python3-pyatspi adwaita-qt6
     # the test CA of the HTTPS tests
     openssl
     # a second chat server the chat tests run against (they start it themselves)

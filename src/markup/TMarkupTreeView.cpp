@@ -205,7 +205,9 @@ void TMarkupTreeView::ShowNodeMenu(QTreeWidgetItem* node)
         return;
     scrollToItem(node);
     const QRect row = visualItemRect(node);
+    m_menuOpen = true;
     OnKeyboardMenu(*this, node, viewport()->mapToGlobal(QPoint(row.left() + 16, row.bottom())));
+    m_menuOpen = false;
 }
 
 MarkupReading TMarkupTreeView::Reading(const QTreeWidgetItem* node) const
@@ -233,6 +235,12 @@ void TMarkupTreeView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Space:
         ToggleCheckBox(currentItem());
         return;
+    case Qt::Key_F10:
+        // Shift+F10 opens the node's menu; some platforms send it as a context menu request too.
+        if (event->modifiers() != Qt::ShiftModifier)
+            break;
+        ShowNodeMenu(currentItem());
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Enter does what a double click does; it never reaches a dialog's default button.
@@ -240,15 +248,17 @@ void TMarkupTreeView::keyPressEvent(QKeyEvent* event)
             OnDblClick(*this);
         return;
     default:
-        QTreeWidget::keyPressEvent(event);
+        break;
     }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void TMarkupTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     // The mouse opens menus through OnMouseDown; the menu key and Shift+F10 land here.
     if (event->reason() == QContextMenuEvent::Keyboard && currentItem() && OnKeyboardMenu) {
-        ShowNodeMenu(currentItem());
+        if (!m_menuOpen)
+            ShowNodeMenu(currentItem());
         event->accept();
         return;
     }

@@ -98,7 +98,8 @@ public:
     std::function<void(TMarkupTreeView&, Qt::MouseButton, const QPoint&)> OnMouseDown;
     // Also raised by Enter on the selected node.
     std::function<void(TMarkupTreeView&)> OnDblClick;
-    // The context-menu key or Shift+F10 on the selected node (screen position for the menu).
+    // The menu key or Shift+F10 on the current node (screen position for the menu); also
+    // raised by ShowNodeMenu. The handler may run the menu modally.
     std::function<void(TMarkupTreeView&, QTreeWidgetItem*, const QPoint&)> OnKeyboardMenu;
 
 protected:
@@ -124,4 +125,6 @@ private:
     std::string m_lastAnchor;
     QPersistentModelIndex m_lastAnchorNode; // the tree may be rebuilt under the pointer
     bool m_handCursor = false;
+    // While the node's menu is open, the same key press may come again as a menu request.
+    bool m_menuOpen = false;
 };
