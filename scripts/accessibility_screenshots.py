@@ -42,10 +42,13 @@ def main():
         client = stack.start([stack.CLIENT], "client-%s.log" % variant, env=env)
         time.sleep(8)  # start-up: the directory, the log-in and the logos
         second = stack.start([stack.CLIENT], "second-%s.log" % variant, env=env)
-        stack.focus_window("^Daubmate$")
+        stack.wait_for(30, "the main window", lambda: stack.xdotool("search", "--onlyvisible", "--pid", str(
+            client.pid), "--name", "^Daubmate - "))
+        stack.pump(1)
+        stack.focus_window("^Daubmate$", second)
         stack.keys("Return")
         second.wait(20)
-        main_window = stack.focus_window("^Daubmate - ")
+        main_window = stack.focus_window("^Daubmate - ", client)
         stack.keys("Tab", "Tab", "Tab", "Tab")  # to the tree
         time.sleep(1)
         shoot(main_window, "a11y-tree-" + variant)

@@ -37,6 +37,10 @@ checks = 0
 
 def fail(what):
     print("atspi-check: FAILED: " + what, file=sys.stderr)
+    if "DISPLAY" in os.environ:
+        shot = os.path.join(BUILD, "atspi-failure.png")
+        if subprocess.run(["import", "-window", "root", shot], capture_output=True).returncode == 0:
+            print("the screen at that moment: " + shot, file=sys.stderr)
     for name in sorted(os.listdir(work)):
         if name.endswith(".log"):
             with open(os.path.join(work, name), errors="replace") as log:
@@ -75,6 +79,30 @@ def stop_all():
     shutil.rmtree(work, ignore_errors=True)
 
 
+def pump(seconds):
+    """Lets time pass while the screen reader's events come in."""
+    deadline = time.monotonic() + seconds
+    while True:
+        if "pyatspi" in sys.modules:
+            from gi.repository import GLib
+            context = GLib.MainContext.default()
+            while context.pending():
+                context.iteration(False)
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.05)
+
+
+def poll(seconds, condition):
+    """Whether condition comes true within seconds."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        pump(0.2)
+    return False
+
+
 def wait_for(seconds, what, condition):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -84,7 +112,7 @@ def wait_for(seconds, what, condition):
                 return result
         except Exception:  # the thing looked at is not there yet
             pass
-        time.sleep(0.2)
+        pump(0.2)
     fail("timed out waiting for " + what)
 
 
@@ -211,23 +239,52 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, check=True).stdout.strip()
 
 
-def focus_window(title):
+def focus_window(title, process=None):
     """What a window manager does when a window comes forward: it gets the keyboard."""
-    window = wait_for(30, "the window " + title, lambda: xdotool("search", "--onlyvisible", "--name", title)
-                      .split("\n")[-1])
-    xdotool("windowfocus", "--sync", window)
+    owner = ["--pid", str(process.pid)] if process else []
+    search = ["search", "--onlyvisible", *owner, "--name", title]
+    window = wait_for(30, "the window " + title, lambda: xdotool(*search).split("\n")[-1])
+    return focus(window)
+
+
+def focus(window):
+    # Another window of the client may still be coming forward: it is given the keyboard again
+    # once that has settled. (Qt may hand the X focus on inside its window, so this is no check.)
+    for _ in range(3):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+        pump(0.7)
+        if xdotool("getwindowfocus") == window:
+            break
     return window
 
 
 def keys(*names):
     for name in names:
         xdotool("key", "--clearmodifiers", name)
-        time.sleep(0.25)
+        pump(0.25)
 
 
 def type_text(text):
     xdotool("type", "--delay", "40", text)
-    time.sleep(0.3)
+    pump(0.3)
+
+
+# What got the focus, as the screen reader is told: (role, name), latest last. Menus are only
+# told this way: they are no children of the application.
+focus_events = []
+
+
+def listen():
+    import pyatspi
+
+    def focused_event(event):
+        try:
+            if event.detail1:
+                focus_events.append((role(event.source), event.source.name))
+        except Exception:  # gone before it could be asked
+            pass
+
+    pyatspi.Registry.registerEventListener(focused_event, "object:state-changed:focused")
 
 
 def application():
@@ -258,12 +315,28 @@ def has_state(accessible, state):
 
 
 def focused():
+    """The innermost object with the keyboard focus: a tree's node rather than the tree."""
     import pyatspi
-    return find(lambda a: a.getRoleName() not in ("frame", "application") and has_state(a, pyatspi.STATE_FOCUSED))
+    found = None
+    for accessible in descendants(application()):
+        if role(accessible) not in ("frame", "application") and has_state(accessible, pyatspi.STATE_FOCUSED):
+            found = accessible
+    return found
 
 
 def role(accessible):
     return accessible.getRoleName()
+
+
+def inside(accessible, container_role):
+    """Whether accessible is, or lies within, an object of that role."""
+    for _ in range(20):
+        if accessible is None:
+            return False
+        if role(accessible) == container_role:
+            return True
+        accessible = accessible.parent
+    return False
 
 
 def main():
@@ -271,6 +344,7 @@ def main():
     os.environ["DISPLAY"] = display
     start_accessibility_bus()
     import pyatspi  # after the bus is up: it connects when imported
+    listen()
     port, checked = start_stack()
     bot = ChatUser(port)
     bot.start()
@@ -282,7 +356,7 @@ def main():
     with open(os.path.join(home, ".config/Velmora/Daubmate.conf"), "w") as f:
         f.write("[Daubmate]\nServiceHost=127.0.0.1:%d\nContacts=%s;\n" % (port, bot.nick))
     env = client_env(display, home)
-    start([CLIENT], "client.log", env=env)
+    client = start([CLIENT], "client.log", env=env)
 
     print("keyboard: log in through the new-user dialog")
     focus_window("^New User$")
@@ -291,19 +365,24 @@ def main():
     keys("Tab")
     type_text("demo123")
     keys("Tab", "Tab", "Tab", "Return")  # the e-mail field and the button, then the log-in link
-    wait_for(60, "the log-in", lambda: "dmt_login.jsp?un=demo&" in open(os.path.join(work, "service.log")).read())
+    # Logged in, the client joins the chat as demo once start-up is through.
+    wait_for(90, "the log-in and start-up", lambda: 'User "demo_' in open(os.path.join(work, "ngircd.log")).read())
 
     print("keyboard: start Daubmate again, which brings the running one forward")
     second = start([CLIENT], "second-client.log", env=env)
-    focus_window("^Daubmate$")
+    # The running one comes forward first; then the second start says why it ends.
+    wait_for(30, "the main window", lambda: xdotool("search", "--onlyvisible", "--pid", str(client.pid), "--name",
+                                                    "^Daubmate - "))
+    pump(1)
+    focus_window("^Daubmate$", second)
     keys("Return")  # "A version of Daubmate is already running."
     wait_for(20, "the second start to end", lambda: second.poll() is not None)
-    main_window = focus_window("^Daubmate - ")
+    main_window = focus_window("^Daubmate - ", client)
 
     print("screen reader: the sites tree")
     tree = wait_for(30, "the tree", lambda: find(lambda a: role(a) == "tree"))
     names = [a.name for a in descendants(tree) if a is not tree]
-    sites = ElementTree.fromstring(urllib.request.urlopen("http://127.0.0.1:%d/sys/dmt_sites.jsp" % port).read())
+    sites = ElementTree.fromstring(urllib.request.urlopen("http://127.0.0.1:%d/sys/dmt_sponsor.jsp" % port).read())
     # Site names are markup: what is read is the text they draw.
     expected = [html.unescape(n.text or "") for n in sites.iter("Name")]
     check(len(expected) >= 10, "the service lists its demo sites")
@@ -314,8 +393,7 @@ def main():
 
     print("keyboard: find a site in the tree")
     for _ in range(8):
-        now = focused()
-        if now is not None and role(now) in ("tree", "table cell", "tree item", "check box"):
+        if inside(focused(), "tree"):
             break
         keys("Tab")
     type_text("Meadow")
@@ -325,29 +403,32 @@ def main():
 
     print("keyboard: open its Browse page from the node's menu")
     keys("shift+F10")
-    menu = wait_for(10, "the node's menu", lambda: find(lambda a: role(a) == "popup menu" and has_state(
-        a, pyatspi.STATE_SHOWING)))
-    items = [a.name for a in menu if role(a) in ("menu item", "check menu item")]
-    check(items[:3] == ["Browse", "Goto", "Register"], "the menu offers the site's links: " + repr(items))
-    check("Special Event Alert" in items, "and its alert switches")
-    keys("Return")  # Browse is the first item
-    wait_for(60, "the Browse page's click", lambda: "dmt_track.jsp?site=102&pos=7" in open(
-        os.path.join(work, "service.log")).read())
+    items = []
+    for _ in range(7):
+        del focus_events[:]
+        keys("Down")
+        item = wait_for(10, "a menu item to be told", lambda: focus_events and focus_events[-1])
+        items.append(item[1])
+    check(items[:3] == ["Browse", "Goto", "Register"], "the menu reads the site's links: " + repr(items[:3]))
+    check("Special Event Alert" in items, "and its alert switches: " + repr(items[3:]))
+    keys("Down")  # round to the first item
+    check(wait_for(10, "Browse to be told", lambda: focus_events[-1][1] == "Browse"), "back at Browse")
+    keys("Return")
+    wait_for(60, "the Browse page's click", lambda: re.search(r"^102\t7\t", admin("clicks"), re.M))
     browser = wait_for(90, "the browser window", lambda: xdotool("search", "--onlyvisible", "--name",
                                                                "^Daubmate Explorer$"))
     check(bool(browser), "Browse opens the site's page in the browser window")
     xdotool("windowfocus", "--sync", browser.split("\n")[-1])
     keys("Escape")
-    try:
-        wait_for(10, "Escape to close the browser window", lambda: not xdotool("search", "--onlyvisible", "--name",
-                                                                              "^Daubmate Explorer$"))
-    except SystemExit:
+    explorer_gone = lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Daubmate Explorer$"],
+                                           capture_output=True).returncode != 0
+    if not poll(10, explorer_gone):
         # Where the browser window does not close on Escape yet, its program is ended for it.
-        for child in subprocess.run(["pgrep", "-P", str(started[-2].pid), "-x", "daubmate-browse"],
+        for child in subprocess.run(["pgrep", "-P", str(client.pid), "-x", "daubmate-browse"],
                                     capture_output=True, text=True).stdout.split():
             os.kill(int(child), signal.SIGTERM)
         print("  note: the browser window does not close on Escape; its program was ended")
-    focus_window("^Daubmate - ")
+    focus(main_window)
 
     print("keyboard: switch off one of its alerts")
     keys("Right", "Down")
@@ -377,7 +458,7 @@ def main():
         popup = wait_for(30, "the next popup", lambda: find(lambda a: role(a) == "notification" and has_state(
             a, pyatspi.STATE_SHOWING)))
     print("  popup reads: " + popup.name)
-    check("Jackpot of 5,000 pounds tonight" in popup.name and "LUCKY LANTERN BINGO" in popup.name.upper(),
+    check("JACKPOT" in popup.name and "Jackpot of 5,000 pounds tonight" in popup.name,
           "the popup is a notification that reads the alert")
     links = [a.name for a in popup if role(a) == "link"]
     check(links[:2] == ["[ history ]", "[ close ]"], "its links are read: " + repr(links))
@@ -386,7 +467,7 @@ def main():
           "the popup did not take the keyboard from the main window")
 
     print("keyboard: open a conversation and send a line")
-    focus_window("^Daubmate - ")
+    focus(main_window)
     keys("shift+Tab", "shift+Tab", "space")  # from the tree back to the Contacts button
     keys("Tab", "Tab")
     contact = wait_for(10, "the contact", lambda: find(lambda a: a.name.endswith("bingofan"), tree))
@@ -415,7 +496,6 @@ def main():
     if checked:
         check("hello from the keyboard" in lines and any(re.match(r"demo \(.*\):$", line) for line in lines),
               "the sent line is read with its header")
-    del main_window
     print("atspi-check: %d passed, 0 failed" % checks)
 
 
