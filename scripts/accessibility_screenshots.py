@@ -24,6 +24,7 @@ def shoot(window, name):
 
 
 def main():
+    os.makedirs(OUTPUT, exist_ok=True)
     display = stack.start_display()
     os.environ["DISPLAY"] = display
     port, _ = stack.start_stack()
@@ -49,7 +50,7 @@ def main():
         stack.keys("Return")
         second.wait(20)
         main_window = stack.focus_window("^Daubmate - ", client)
-        stack.keys("Tab", "Tab", "Tab", "Tab")  # to the tree
+        stack.keys("Tab", "Tab", "Tab", "Down")  # to the tree, its first site selected
         time.sleep(1)
         shoot(main_window, "a11y-tree-" + variant)
 
