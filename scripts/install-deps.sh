@@ -9,12 +9,14 @@ packages=(
     # libraries
     qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libpugixml-dev libmspack-dev libsqlite3-dev
     libcpp-httplib-dev libssl-dev libsodium-dev libsecret-1-dev libpq-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev
+    # tests and benchmarks (Qt's private headers switch accessibility on in the offscreen tests)
+    libgtest-dev libgmock-dev libbenchmark-dev qt6-base-private-dev
     # the running stack and screenshots
     ngircd xvfb xauth xdotool imagemagick trayer fonts-dejavu-core dbus-x11
     # a desktop with a taskbar and no notification area (the client's desktop tests), xprop
     fluxbox x11-utils
+    # the client read as a screen reader reads it (scripts/atspi-check.sh), and a desktop dark theme
+    at-spi2-core python3-pyatspi adwaita-qt6
     # the test CA of the HTTPS tests
     openssl
     # a second chat server the chat tests run against (they start it themselves)

@@ -1,6 +1,7 @@
 #include "accounts/AccountDialogWidgets.h"
 
-#include "pictures/Pictures.h"
+#include "pictures/PictureLabel.h"
+#include "platform/EnterClicksButton.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -28,10 +29,9 @@ QVBoxLayout* SetUpDialog(QDialog* dialog, const QString& caption, const QString&
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(4);
-    auto* banner = new QLabel(dialog);
+    auto* banner = new PictureLabel(QStringLiteral("dialog_header"), dialog);
     banner->setObjectName(QStringLiteral("img_Header"));
-    const QSize bannerSize(width - column->contentsMargins().left() - column->contentsMargins().right(), 33);
-    banner->setPixmap(Pictures::Picture(QStringLiteral("dialog_header"), bannerSize, dialog->devicePixelRatioF()));
+    banner->setFixedSize(width - column->contentsMargins().left() - column->contentsMargins().right(), 33);
     column->addWidget(banner);
     auto* heading = new QLabel(title, dialog);
     heading->setObjectName(QStringLiteral("lb_Title"));
@@ -46,8 +46,11 @@ QVBoxLayout* SetUpDialog(QDialog* dialog, const QString& caption, const QString&
 QLineEdit* AddField(QVBoxLayout* column, const QString& label, const char* objectName, bool password)
 {
     QWidget* parent = column->parentWidget();
-    column->addWidget(new QLabel(label, parent));
+    auto* caption = new QLabel(label, parent);
+    column->addWidget(caption);
     auto* edit = new QLineEdit(parent);
+    // The caption names the field for screen readers.
+    caption->setBuddy(edit);
     edit->setObjectName(QString::fromLatin1(objectName));
     // Long enough for any real entry, short enough for every check made on it.
     edit->setMaxLength(255);
@@ -65,6 +68,7 @@ QPushButton* AddButton(QWidget* parent, const QString& text, const char* objectN
     button->setObjectName(QString::fromLatin1(objectName));
     button->setAutoDefault(false);
     button->setDefault(false);
+    EnterClicksButton::Install(*button);
     return button;
 }
 

@@ -19,6 +19,7 @@ QVBoxLayout* SetUpDialog(QDialog* dialog, const QString& caption, const QString&
 QLineEdit* AddField(QVBoxLayout* column, const QString& label, const char* objectName, bool password = false);
 
 // A button that Enter in a field never starts on its own: the fields decide what Enter does.
+// Enter on the button itself presses it.
 QPushButton* AddButton(QWidget* parent, const QString& text, const char* objectName);
 
 } // namespace AccountDialogWidgets

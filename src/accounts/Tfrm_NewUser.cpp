@@ -3,6 +3,8 @@
 #include "accounts/AccountDialogWidgets.h"
 #include "platform/Codec1252.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,12 +34,16 @@ Tfrm_NewUser::Tfrm_NewUser(AccountServices services, std::function<void(bool)> c
     lb_Login->setText(QStringLiteral("<a href=\"login\">I already have a Daubmate account, just log me in</a>"));
     lb_Login->setCursor(Qt::PointingHandCursor);
     lb_Login->setWordWrap(true);
+    // Tab reaches the link, and Enter or Space follows it.
+    lb_Login->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lb_Login->installEventFilter(this);
     column->addWidget(lb_Login);
     column->addStretch();
     setTabOrder(str_UN, str_PW);
     setTabOrder(str_PW, str_PW2);
     setTabOrder(str_PW2, str_Email);
     setTabOrder(str_Email, btn_Add);
+    setTabOrder(btn_Add, lb_Login);
 
     for (QLineEdit* edit : {str_UN, str_PW, str_PW2, str_Email})
         connect(edit, &QLineEdit::returnPressed, this, &Tfrm_NewUser::btn_AddClick);
@@ -95,6 +101,27 @@ void Tfrm_NewUser::Apply(DialogStep step)
     default:
         break;
     }
+}
+
+bool Tfrm_NewUser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != lb_Login)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        // Reached with Tab, the label shows its link as the one Enter follows.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            QCoreApplication::postEvent(
+                lb_Login, new QKeyEvent(QEvent::KeyPress, reason == Qt::TabFocusReason ? Qt::Key_Tab : Qt::Key_Backtab,
+                                        Qt::NoModifier));
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            lb_LoginClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tfrm_NewUser::reject()

@@ -22,6 +22,9 @@ public slots:
     // Every way out but a success passes the close query.
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Apply(DialogStep step);
     void SetBusy(bool busy);

@@ -1,5 +1,8 @@
 #include "app/FormSkin.h"
 
+#include "markup/MarkupPalette.h"
+
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QWidget>
 
@@ -28,5 +31,10 @@ void FormSkin::Activate(QWidget& window)
             control->setStyleSheet(QString::fromLatin1(skin.styleSheet));
     if (auto* menuBar = window.findChild<QMenuBar*>())
         menuBar->setStyleSheet(QString::fromLatin1(MenuBarSheet));
+    // The skin's blue texts are drawn on its own light face, whatever the desktop's theme.
+    if (auto* main = qobject_cast<QMainWindow*>(&window); main && main->centralWidget()) {
+        KeepDesignedColors(*main->centralWidget());
+        main->centralWidget()->setAutoFillBackground(true);
+    }
     m_active = true;
 }

@@ -14,8 +14,10 @@
 #include "app/TrayIcon.h"
 #include "chat/ChatIdentity.h"
 #include "contacts/Tfrm_AddContact.h"
+#include "markup/MarkupNodeMenu.h"
 #include "markup/TMarkupPopup.h"
 #include "markup/TMarkupTreeView.h"
+#include "pictures/PictureLabel.h"
 #include "pictures/Pictures.h"
 #include "platform/BlockingWait.h"
 #include "platform/Codec1252.h"
@@ -27,6 +29,7 @@
 #include "sites/BrowserWindowOpener.h"
 #include "sites/ContactKey.h"
 #include "sites/DownloadLogos.h"
+#include "sites/TreeComposer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,6 +44,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <utility>
 
 namespace {
@@ -175,11 +179,9 @@ void Tfrm_Main::BuildControls()
     auto* client = new QWidget(this);
     setCentralWidget(client);
 
-    header_img = new QLabel(client);
+    header_img = new PictureLabel(QStringLiteral("banner"), client);
     header_img->setObjectName(QStringLiteral("header_img"));
     header_img->setGeometry(0, 1, 265, 33);
-    header_img->setScaledContents(true);
-    header_img->setPixmap(Pictures::Picture(QStringLiteral("banner"), header_img->size(), devicePixelRatioF()));
 
     ToolBar1 = new QWidget(client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -195,11 +197,13 @@ void Tfrm_Main::BuildControls()
         auto* button = new QToolButton(ToolBar1);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(QString::fromLatin1(hint));
+        // The buttons show pictures only: screen readers read the hint.
+        button->setAccessibleName(QString::fromLatin1(hint));
         button->setCheckable(checkable);
         button->setAutoRaise(true);
         button->setFixedSize(43, 109);
         button->setIconSize(QSize(36, 103));
-        button->setIcon(Pictures::Picture(QString::fromLatin1(picture), button->iconSize(), devicePixelRatioF()));
+        button->setIcon(Pictures::Icon(QString::fromLatin1(picture)));
         tools->addWidget(button);
         return button;
     };
@@ -214,9 +218,9 @@ void Tfrm_Main::BuildControls()
     TreeView->setHeaderHidden(true);
     TreeView->setIndentation(19);
     TreeView->SetItemHeight(16);
-    for (int i = 0; i < Pictures::IconBankCount; ++i)
-        IconBank.Add(Pictures::IconBankImage(i, 1.0));
+    RenderIconBank();
     TreeView->HTMLImages = &IconBank;
+    TreeView->ImageText = TreeImageText;
     connect(tb_Sites, &QToolButton::clicked, this, &Tfrm_Main::tb_SitesClick);
     connect(tb_Contact, &QToolButton::clicked, this, &Tfrm_Main::tb_ContactClick);
 
@@ -231,6 +235,7 @@ void Tfrm_Main::BuildControls()
     QFont emailFont(QStringLiteral("Tahoma"));
     emailFont.setPixelSize(12);
     edt_Email->setFont(emailFont);
+    Label1->setBuddy(edt_Email);
 
     sb_Option = new QToolButton(client);
     sb_Option->setObjectName(QStringLiteral("sb_Option"));
@@ -290,6 +295,9 @@ void Tfrm_Main::WireTree()
     });
     m_tree.SetContactPresent(
         [this](const std::string& nick, const std::string& userId) { return IsContactInChannel(nick, userId); });
+    TreeView->OnKeyboardMenu = [this](TMarkupTreeView&, QTreeWidgetItem* node, const QPoint& at) {
+        ShowTreeKeyboardMenu(node, at);
+    };
 }
 
 void Tfrm_Main::WireChat()
@@ -360,6 +368,45 @@ void Tfrm_Main::SyncToolbar()
 {
     tb_Sites->setChecked(m_tree.SitesViewShown());
     tb_Contact->setChecked(!m_tree.SitesViewShown());
+    TreeView->setAccessibleName(m_tree.SitesViewShown() ? tb_Sites->toolTip() : tb_Contact->toolTip());
+}
+
+void Tfrm_Main::RenderIconBank()
+{
+    // The tree draws the pictures at the window's device pixel ratio, so they are rendered at it.
+    IconBank.Clear();
+    for (int i = 0; i < Pictures::IconBankCount; ++i)
+        IconBank.Add(Pictures::IconBankImage(i, devicePixelRatioF()));
+    TreeView->viewport()->update();
+}
+
+void Tfrm_Main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_screenWatched || !windowHandle())
+        return;
+    m_screenWatched = true;
+    connect(windowHandle(), &QWindow::screenChanged, this, &Tfrm_Main::RenderIconBank);
+    RenderIconBank();
+}
+
+void Tfrm_Main::ShowTreeKeyboardMenu(QTreeWidgetItem* node, const QPoint& at)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("TreeKeyboardMenu"));
+    AddNodeActions(*TreeView, node, menu);
+    UpdateTreeMenu();
+    bool separated = menu.actions().isEmpty();
+    for (QAction* action : TreeViewPopup->actions()) {
+        if (!action->isVisible())
+            continue;
+        if (!separated)
+            menu.addSeparator();
+        separated = true;
+        menu.addAction(action);
+    }
+    if (!menu.actions().isEmpty())
+        menu.exec(at);
 }
 
 void Tfrm_Main::tb_SitesClick()
@@ -392,6 +439,7 @@ void Tfrm_Main::BuildTrayIcon()
     item("&Update", "Update2", &Tfrm_Main::UpdateClick);
     TrayPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
     item("E&xit", "Exit2", &Tfrm_Main::Exit2Click);
+    connect(TrayPopup, &QMenu::aboutToShow, this, &Tfrm_Main::UpdateTrayMenu);
     m_trayIcon->SetPopupMenu(TrayPopup);
     connect(m_trayIcon, &::TrayIcon::ShowHideRequested, this, &Tfrm_Main::TrayIconDblClick);
     connect(m_trayIcon, &::TrayIcon::AvailabilityChanged, this, &Tfrm_Main::TrayAvailabilityChanged);
@@ -421,6 +469,30 @@ void Tfrm_Main::NoteNoTray()
     if (std::exchange(m_noTrayNoted, true))
         return;
     qInfo().noquote() << NoTrayNote;
+}
+
+void Tfrm_Main::UpdateTrayMenu()
+{
+    for (QAction* action : m_popupLinkActions) {
+        TrayPopup->removeAction(action);
+        action->deleteLater();
+    }
+    m_popupLinkActions.clear();
+    const TMarkupPopupWindow* popup = HTMLPopup->Window();
+    if (!popup || !popup->isVisible())
+        return;
+    QAction* first = TrayPopup->actions().value(0);
+    for (const MarkupLink& link : popup->Reading().Links) {
+        auto* action = new QAction(Cp1252ToQString(link.Text).replace(QLatin1Char('&'), QLatin1String("&&")), this);
+        action->setObjectName(QStringLiteral("PopupLink"));
+        connect(action, &QAction::triggered, this, [this, target = link.Target] {
+            BlockingWait::RunWhenIdle(this, [this, target] { m_alertPopup.HTMLPopupAnchorClick(target); });
+        });
+        TrayPopup->insertAction(first, action);
+        m_popupLinkActions.push_back(action);
+    }
+    if (!m_popupLinkActions.empty())
+        m_popupLinkActions.push_back(TrayPopup->insertSeparator(first));
 }
 
 void Tfrm_Main::FormCreate()

@@ -39,6 +39,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class QTreeWidgetItem;
 class ServicePages;
 class SettingsStore;
 class SingleInstance;
@@ -142,6 +143,8 @@ public:
     void tb_ContactClick();
     // The context menu's items for the selected node, as the menu shows them when it opens.
     void UpdateTreeMenu();
+    // The tray menu leads with the showing popup's links, so the keyboard reaches them too.
+    void UpdateTrayMenu();
 
     // The start-up sequence's outside steps, as this window carries them out.
     StartupSteps StartupStepsForRun();
@@ -150,6 +153,7 @@ public:
     AccountServices Accounts();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -172,6 +176,9 @@ private:
     void NoteNoTray();
     void MinimizeToTaskbar();
     void SyncToolbar();
+    void RenderIconBank();
+    // The menu key on a node: the node's links and check boxes, then the context menu's items.
+    void ShowTreeKeyboardMenu(QTreeWidgetItem* node, const QPoint& at);
     std::optional<std::string> SelectedNodeText() const;
     // The contact's nick is in the channel, used by the account the contact is.
     bool IsContactInChannel(const std::string& nick, const std::string& userId) const;
@@ -188,6 +195,8 @@ private:
     QDateTime m_startupTime;
     QTimer m_generalTimer;
     int m_updateCounter = 0;
+    bool m_screenWatched = false;
+    std::vector<QAction*> m_popupLinkActions;
     FormSkin SkinObj;
 
     TDaubmate m_session;

@@ -1,7 +1,7 @@
 #include "app/Tfrm_Splash.h"
 
 #include "accounts/Tfrm_NewUser.h"
-#include "pictures/Pictures.h"
+#include "pictures/PictureLabel.h"
 #include "platform/Codec1252.h"
 #include "platform/VersionInfo.h"
 
@@ -31,12 +31,11 @@ StartupSteps WithDefaultWait(StartupSteps steps)
     return steps;
 }
 
-QLabel* PictureLabel(QWidget* parent, const char* objectName, const QString& name, QRect place)
+QLabel* AddPicture(QWidget* parent, const char* objectName, const QString& name, QRect place)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PictureLabel(name, parent);
     label->setObjectName(QString::fromLatin1(objectName));
     label->setGeometry(place);
-    label->setPixmap(Pictures::Picture(name, place.size(), parent->devicePixelRatioF()));
     return label;
 }
 } // namespace
@@ -53,8 +52,8 @@ Tfrm_Splash::Tfrm_Splash(StartupSteps steps, Dialogs& dialogs, TDaubmate& sessio
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    PictureLabel(this, "img_Header", QStringLiteral("splash_header"), QRect(0, 0, ClientWidth, 50));
-    PictureLabel(this, "img_Side", QStringLiteral("splash_side"), QRect(0, 50, 110, 104));
+    AddPicture(this, "img_Header", QStringLiteral("splash_header"), QRect(0, 0, ClientWidth, 50));
+    AddPicture(this, "img_Side", QStringLiteral("splash_side"), QRect(0, 50, 110, 104));
 
     const int left = 118;
     const int width = ClientWidth - left - 8;

@@ -1,7 +1,9 @@
 #include "contacts/Tfrm_AddContact.h"
 
-#include "pictures/Pictures.h"
+#include "markup/MarkupPalette.h"
+#include "pictures/PictureLabel.h"
 #include "platform/Codec1252.h"
+#include "platform/EnterClicksButton.h"
 #include "service/ServicePages.h"
 
 #include <QApplication>
@@ -55,10 +57,9 @@ Tfrm_AddContact::Tfrm_AddContact(ContactSearch::FetchUsers fetchUsers, Dialogs& 
     setWindowTitle("Contacts");
     setFixedSize(257, 353);
 
-    auto* header_img = new QLabel(this);
+    auto* header_img = new PictureLabel("dialog_header", this);
     header_img->setObjectName("header_img");
     header_img->setGeometry(0, 0, 257, 33);
-    header_img->setPixmap(Pictures::Picture("dialog_header", QSize(257, 33), devicePixelRatioF()));
 
     Label2 = new QLabel(this);
     Label2->setObjectName("Label2");
@@ -67,6 +68,11 @@ Tfrm_AddContact::Tfrm_AddContact(ContactSearch::FetchUsers fetchUsers, Dialogs& 
     Label2->setCursor(Qt::PointingHandCursor);
     Label2->setGeometry(24, 40, 26 * LetterWidth, StripHeight);
     Label2->installEventFilter(this);
+    // Navy letters stay on a light face on dark themes; from the keyboard a letter key searches.
+    KeepDesignedColors(*Label2);
+    Label2->setAutoFillBackground(true);
+    Label2->setFocusPolicy(Qt::StrongFocus);
+    Label2->setAccessibleDescription("Type a letter to list the users whose names begin with it.");
 
     lb_Contact = new QListWidget(this);
     lb_Contact->setObjectName("lb_Contact");
@@ -75,6 +81,7 @@ Tfrm_AddContact::Tfrm_AddContact(ContactSearch::FetchUsers fetchUsers, Dialogs& 
             [this](QListWidgetItem* item) { lb_ContactClick(lb_Contact->row(item)); });
     connect(lb_Contact, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { lb_ContactDblClick(lb_Contact->row(item)); });
+    lb_Contact->installEventFilter(this);
 
     edt_Username = new QLineEdit(this);
     edt_Username->setObjectName("edt_Username");
@@ -85,12 +92,14 @@ Tfrm_AddContact::Tfrm_AddContact(ContactSearch::FetchUsers fetchUsers, Dialogs& 
     btn_Add->setObjectName("btn_Add");
     btn_Add->setGeometry(96, 256, 75, 25);
     btn_Add->setAutoDefault(false);
+    EnterClicksButton::Install(*btn_Add);
     connect(btn_Add, &QPushButton::clicked, this, [this] { btn_AddClick(); });
 
     btn_Cancel = new QPushButton("Cancel", this);
     btn_Cancel->setObjectName("btn_Cancel");
     btn_Cancel->setGeometry(176, 256, 75, 25);
     btn_Cancel->setAutoDefault(false);
+    EnterClicksButton::Install(*btn_Cancel);
     connect(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
 
     auto* Label1 = new QLabel("You can write the name of your contact or search on the Daubmate network by clicking "
@@ -167,6 +176,26 @@ bool Tfrm_AddContact::eventFilter(QObject* watched, QEvent* e)
     if (watched == Label2 && e->type() == QEvent::MouseButtonRelease) {
         Label2MouseUp(static_cast<QMouseEvent*>(e)->position().toPoint().x());
         return true;
+    }
+    if (watched == Label2 && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+            Label2MouseUp((key - Qt::Key_A) * LetterWidth);
+            return true;
+        }
+    }
+    // From the keyboard Space picks the current line, as a click does, and Enter adds it, as a
+    // double click does.
+    if (watched == lb_Contact && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Space) {
+            lb_ContactClick(lb_Contact->currentRow());
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            lb_ContactDblClick(lb_Contact->currentRow());
+            return true;
+        }
     }
     if (watched == edt_Username && e->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(e)->key();

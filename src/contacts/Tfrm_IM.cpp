@@ -1,7 +1,8 @@
 #include "contacts/Tfrm_IM.h"
 
+#include "markup/MarkupPalette.h"
 #include "markup/TMarkupListBox.h"
-#include "pictures/Pictures.h"
+#include "pictures/PictureLabel.h"
 #include "platform/Codec1252.h"
 
 #include <QApplication>
@@ -43,10 +44,9 @@ Tfrm_IM::Tfrm_IM(DesktopOpener& opener, const QString& pictureFolder, QWidget* p
     setFixedSize(321, 290);
     ColorPicker = [this](ImColor current) { return AskColor(this, current); };
 
-    auto* header_img = new QLabel(this);
+    auto* header_img = new PictureLabel("dialog_header", this);
     header_img->setObjectName("header_img");
     header_img->setGeometry(0, 0, 321, 33);
-    header_img->setPixmap(Pictures::Picture("dialog_header", QSize(321, 33), devicePixelRatioF()));
 
     lbl_To = new QLabel(this);
     lbl_To->setObjectName("lbl_To");
@@ -62,6 +62,7 @@ Tfrm_IM::Tfrm_IM(DesktopOpener& opener, const QString& pictureFolder, QWidget* p
     mc->setGeometry(272, 42, 17, 9);
     mc->setCursor(Qt::PointingHandCursor);
     mc->installEventFilter(this);
+    mc->setAccessibleName(mc->toolTip());
 
     cc = new QLabel(this);
     cc->setObjectName("cc");
@@ -69,6 +70,10 @@ Tfrm_IM::Tfrm_IM(DesktopOpener& opener, const QString& pictureFolder, QWidget* p
     cc->setGeometry(296, 42, 17, 9);
     cc->setCursor(Qt::PointingHandCursor);
     cc->installEventFilter(this);
+    cc->setAccessibleName(cc->toolTip());
+    // The swatches are reached with Tab after the conversation; Space or Enter picks a colour.
+    for (QLabel* swatch : {mc, cc})
+        swatch->setFocusPolicy(Qt::StrongFocus);
 
     msgBox = new TMarkupListBox(opener, this, pictureFolder);
     msgBox->setObjectName("msgBox");
@@ -80,6 +85,10 @@ Tfrm_IM::Tfrm_IM(DesktopOpener& opener, const QString& pictureFolder, QWidget* p
     inputTxt->setGeometry(8, 240, 233, 41);
     inputTxt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     inputTxt->installEventFilter(this);
+    // Tab leaves the input for the button and the conversation instead of typing a tab.
+    inputTxt->setTabChangesFocus(true);
+    inputTxt->setAccessibleName("Message");
+    msgBox->setAccessibleName("Conversation");
 
     btn_send = new QPushButton("Send", this);
     btn_send->setObjectName("btn_send");
@@ -88,6 +97,10 @@ Tfrm_IM::Tfrm_IM(DesktopOpener& opener, const QString& pictureFolder, QWidget* p
     connect(btn_send, &QPushButton::clicked, this, [this] { btn_sendClick(); });
 
     ShowColors();
+    setTabOrder(inputTxt, btn_send);
+    setTabOrder(btn_send, msgBox);
+    setTabOrder(msgBox, mc);
+    setTabOrder(mc, cc);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -174,16 +187,32 @@ void Tfrm_IM::ccClick()
     }
 }
 
+void Tfrm_IM::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window as its close button does: it only hides.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void Tfrm_IM::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A shown conversation is ready for typing.
+    inputTxt->setFocus(Qt::ActiveWindowFocusReason);
     if (OnFormShow)
         OnFormShow();
 }
 
 bool Tfrm_IM::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == mc || watched == cc) && event->type() == QEvent::MouseButtonRelease) {
+    const bool swatch = watched == mc || watched == cc;
+    const bool pick = event->type() == QEvent::MouseButtonRelease ||
+                      (event->type() == QEvent::KeyPress && (IsEnter(static_cast<QKeyEvent*>(event)) ||
+                                                             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space));
+    if (swatch && pick) {
         if (watched == mc)
             mcClick();
         else
@@ -209,7 +238,9 @@ void Tfrm_IM::ShowColors()
     };
     mc->setStyleSheet(swatch(MyColor));
     cc->setStyleSheet(swatch(ContactColor));
+    // The own colour is written on the light face it was picked on, whatever the desktop's theme.
     QPalette palette = inputTxt->palette();
+    SetDesignedColors(palette);
     palette.setColor(QPalette::Text, ToQColor(MyColor));
     inputTxt->setPalette(palette);
 }

@@ -1,6 +1,7 @@
 #include "markup/DrawMarkup.h"
 
 #include "markup/MarkupGradient.h"
+#include "markup/MarkupText.h"
 
 #include <algorithm>
 #include <array>
@@ -92,6 +93,8 @@ std::string ReplaceEntities(const std::string& text)
     return out;
 }
 
+} // namespace
+
 std::string PrepareText(const std::string& text)
 {
     std::string s = text.find('&') != std::string::npos ? ReplaceEntities(text) : text;
@@ -140,6 +143,8 @@ void ReplaceRunEntities(std::string_view run, std::string& out)
         }
     }
 }
+
+namespace {
 
 // The value of an attribute: the text between the first '"' after the keyword's first
 // occurrence in the upper-cased tag and the next '"'. found is false without the keyword.

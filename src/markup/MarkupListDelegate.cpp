@@ -23,6 +23,8 @@ void MarkupListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const MarkupRect item{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     const bool selected = m_list.ShowSelection && (option.state & QStyle::State_Selected);
     MarkupFont font = m_list.BaseFont();
+    // Pictures are drawn at the screen's resolution: scaled smoothly, never in blocks.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     QtCanvas canvas(*painter, m_list.palette(), font);
     MarkupOptions o;
     if (selected) {

@@ -66,6 +66,8 @@ void MarkupTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool hasBox = TMarkupTreeView::HasBox(node);
 
     MarkupFont font = m_tree.BaseFont();
+    // Pictures are drawn at the screen's resolution: scaled smoothly, never in blocks.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     QtCanvas canvas(*painter, m_tree.palette(), font);
     const MarkupColor background = MarkupColor::FromSystem(SysWindow);
     MarkupOptions measure;

@@ -2,9 +2,11 @@
 
 void QtImageList::Add(const QImage& image)
 {
-    QImage sized = image.size() == QSize(m_width, m_height)
-                       ? image
-                       : image.scaled(m_width, m_height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const qreal ratio = image.devicePixelRatio();
+    const QSize device(qRound(m_width * ratio), qRound(m_height * ratio));
+    QImage sized =
+        image.size() == device ? image : image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    sized.setDevicePixelRatio(ratio);
     m_images.push_back(std::make_unique<QtPicture>(std::move(sized)));
 }
 

@@ -1,7 +1,9 @@
 #include "markup/TMarkupListBox.h"
 
 #include "markup/DrawMarkup.h"
+#include "markup/MarkupAccessibility.h"
 #include "markup/MarkupListDelegate.h"
+#include "markup/MarkupPalette.h"
 #include "markup/QtCanvas.h"
 #include "platform/DesktopOpener.h"
 
@@ -21,6 +23,9 @@ TMarkupListBox::TMarkupListBox(DesktopOpener& opener, QWidget* parent, const QSt
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Item markup sets dark colours: the list keeps the light background it is designed on.
+    KeepDesignedColors(*this);
+    MarkupAccessibility::Install(*this);
 }
 
 MarkupFont TMarkupListBox::BaseFont() const
@@ -123,6 +128,16 @@ void TMarkupListBox::mousePressEvent(QMouseEvent* event)
         QListWidget::mousePressEvent(event);
         return;
     }
+    ClickAnchor(index, target);
+}
+
+MarkupReading TMarkupListBox::Reading(int index) const
+{
+    return ReadMarkup(Item(index), ImageText);
+}
+
+void TMarkupListBox::ClickAnchor(int index, const std::string& target)
+{
     // Chat text is written by other users: only web pages and mail addresses go to the desktop,
     // never another scheme (file:, smb:, a registered handler) that could open files or programs.
     if (IsWebAddress(target) || IsMailAddress(target))

@@ -2,6 +2,7 @@
 #include "markup/MarkupColor.h"
 #include "markup/MarkupFont.h"
 #include "markup/MarkupImageList.h"
+#include "markup/MarkupReading.h"
 #include "markup/PictureContainer.h"
 #include "markup/QtPictureCache.h"
 
@@ -43,6 +44,11 @@ public:
     // Item and target of the anchor under pos (viewport coordinates); index -1 when none.
     std::pair<int, std::string> AnchorAt(const QPoint& pos);
     MarkupFont BaseFont() const;
+    // What a press on an anchor of the item does: web and mail addresses open on the desktop,
+    // other schemes do nothing, anything else raises OnAnchorClick.
+    void ClickAnchor(int index, const std::string& target);
+    // What a screen reader reads of the item: its words and its links.
+    MarkupReading Reading(int index) const;
     QtPictureCache& Pictures() { return m_pictures; }
 
     int ItemHeight = 16; // nominal height: decides when a scroll bar is counted
@@ -57,6 +63,8 @@ public:
     const MarkupImageList* Images = nullptr;
     const PictureContainer* NamedPictures = nullptr;
     bool ScrollHorizontal = false;
+    // Says what an "idx:" picture of Images means, for screen readers.
+    MarkupImageText ImageText;
 
     std::function<void(TMarkupListBox&, int index, const std::string&)> OnAnchorClick;
 

@@ -1,5 +1,7 @@
 #include "markup/TMarkupPopup.h"
 
+#include "markup/MarkupAccessibility.h"
+
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,6 +25,7 @@ void TMarkupPopup::SetText(const std::vector<std::string>& lines)
             joined += line;
         m_window->Text = joined;
         m_window->update();
+        MarkupAccessibility::PopupTextChanged(*m_window);
     }
 }
 
@@ -36,6 +39,7 @@ void TMarkupPopup::Configure()
     for (const std::string& line : m_text)
         joined += line;
     w.Text = joined;
+    MarkupAccessibility::PopupTextChanged(w);
     w.SetAlwaysOnTop(AlwaysOnTop);
     w.setGeometry(PopupLeft, PopupTop, PopupWidth, PopupHeight);
     w.NamedPictures = NamedPictures;
@@ -66,6 +70,7 @@ void TMarkupPopup::ShowPopup()
     Configure();
     m_window->show();
     m_window->raise();
+    MarkupAccessibility::PopupShown(*m_window);
 }
 
 void TMarkupPopup::HidePopup()

@@ -2,7 +2,9 @@
 
 #include "markup/DrawMarkup.h"
 #include "markup/KeptPaints.h"
+#include "markup/MarkupAccessibility.h"
 #include "markup/MarkupGradient.h"
+#include "markup/MarkupPalette.h"
 #include "markup/QtCanvas.h"
 
 #include <QMouseEvent>
@@ -18,6 +20,9 @@ TMarkupPopupWindow::TMarkupPopupWindow(QWidget* owner, const QString& pictureFol
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    // The text is drawn on the popup's own light background, never on the desktop's colours.
+    KeepDesignedColors(*this);
+    MarkupAccessibility::Install(*this);
 }
 
 void TMarkupPopupWindow::SetAlwaysOnTop(bool on)
@@ -60,6 +65,8 @@ QSize TMarkupPopupWindow::MeasureText()
 void TMarkupPopupWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Logos are drawn at the screen's resolution: scaled smoothly, never in blocks.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QtCanvas canvas(painter, palette(), QtCanvas::FromQFont(font(), palette().color(QPalette::WindowText)));
     const int w = width();
     const int h = height();

@@ -1,6 +1,7 @@
 #pragma once
 #include "markup/MarkupColor.h"
 #include "markup/MarkupImageList.h"
+#include "markup/MarkupReading.h"
 #include "markup/PictureContainer.h"
 #include "markup/QtPictureCache.h"
 
@@ -35,6 +36,11 @@ public:
     const MarkupImageList* Images = nullptr;
     const PictureContainer* NamedPictures = nullptr;
     std::function<void(const std::string&)> OnAnchorClick;
+    // Says what an "idx:" picture of Images means, for screen readers.
+    MarkupImageText ImageText;
+
+    // What a screen reader reads of the text: its words and its links.
+    MarkupReading Reading() const { return ReadMarkup(Text, ImageText); }
 
     void SetAlwaysOnTop(bool on);
     void ClearHover();

@@ -1,10 +1,13 @@
 #include "markup/TMarkupTreeView.h"
 
 #include "markup/DrawMarkup.h"
+#include "markup/MarkupAccessibility.h"
+#include "markup/MarkupPalette.h"
 #include "markup/MarkupTreeDelegate.h"
 #include "markup/MarkupTreeNode.h"
 #include "markup/QtCanvas.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,6 +29,9 @@ TMarkupTreeView::TMarkupTreeView(QWidget* parent, const QString& pictureFolder)
     setMouseTracking(true);
     setItemDelegate(new MarkupTreeDelegate(*this));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Node markup sets dark colours: the tree keeps the light background it is designed on.
+    KeepDesignedColors(*this);
+    MarkupAccessibility::Install(*this);
 }
 
 QTreeWidgetItem* TMarkupTreeView::AddNode(QTreeWidgetItem* parent, const std::string& markup)
@@ -171,8 +177,42 @@ void TMarkupTreeView::ToggleCheck(QTreeWidgetItem* node)
     const bool ticked = ImageIndex(node) == CheckClear;
     SetImageIndex(node, ticked ? CheckTicked : CheckClear);
     viewport()->update(visualItemRect(node));
+    MarkupAccessibility::TreeNodeChecked(*this, node);
     if (OnCheckBoxClick)
         OnCheckBoxClick(*this, node, ticked);
+}
+
+void TMarkupTreeView::ToggleCheckBox(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const int image = ImageIndex(node);
+    if (image == CheckClear || image == CheckTicked)
+        ToggleCheck(node);
+    else if (image == RadioOff && node->parent())
+        SwitchRadioOn(node);
+}
+
+void TMarkupTreeView::ClickAnchor(QTreeWidgetItem* node, const std::string& target)
+{
+    if (node && !target.empty() && OnAnchorClick)
+        OnAnchorClick(*this, node, target);
+}
+
+void TMarkupTreeView::ShowNodeMenu(QTreeWidgetItem* node)
+{
+    if (!node || !OnKeyboardMenu)
+        return;
+    scrollToItem(node);
+    const QRect row = visualItemRect(node);
+    m_menuOpen = true;
+    OnKeyboardMenu(*this, node, viewport()->mapToGlobal(QPoint(row.left() + 16, row.bottom())));
+    m_menuOpen = false;
+}
+
+MarkupReading TMarkupTreeView::Reading(const QTreeWidgetItem* node) const
+{
+    return ReadMarkup(NodeText(node), ImageText);
 }
 
 void TMarkupTreeView::SwitchRadioOn(QTreeWidgetItem* node)
@@ -184,24 +224,69 @@ void TMarkupTreeView::SwitchRadioOn(QTreeWidgetItem* node)
     }
     SetImageIndex(node, RadioOn);
     viewport()->update();
+    MarkupAccessibility::TreeNodeChecked(*this, node);
     if (OnRadioClick)
         OnRadioClick(*this, node);
 }
 
 void TMarkupTreeView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Space) {
-        QTreeWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Space:
+        ToggleCheckBox(currentItem());
+        return;
+    case Qt::Key_F10:
+        // Shift+F10 opens the node's menu; some platforms send it as a context menu request too.
+        if (event->modifiers() != Qt::ShiftModifier)
+            break;
+        ShowNodeMenu(currentItem());
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter does what a double click does; it never reaches a dialog's default button.
+        if (currentItem() && OnDblClick)
+            OnDblClick(*this);
+        return;
+    default:
+        break;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void TMarkupTreeView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The mouse opens menus through OnMouseDown; the menu key and Shift+F10 land here.
+    if (event->reason() == QContextMenuEvent::Keyboard && currentItem() && OnKeyboardMenu) {
+        if (!m_menuOpen)
+            ShowNodeMenu(currentItem());
+        event->accept();
         return;
     }
-    QTreeWidgetItem* node = currentItem();
-    if (!node)
-        return;
-    const int image = ImageIndex(node);
-    if (image == CheckClear || image == CheckTicked)
-        ToggleCheck(node);
-    else if (image == RadioOff && node->parent())
-        SwitchRadioOn(node);
+    QTreeWidget::contextMenuEvent(event);
+}
+
+void TMarkupTreeView::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    MarkupAccessibility::TreeNodeFocused(*this, currentItem());
+}
+
+// The base tree view numbers its rows for screen readers in a flat table of its own; these
+// nodes are told by the node itself instead.
+void TMarkupTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus())
+        MarkupAccessibility::TreeNodeFocused(*this, itemFromIndex(current));
+}
+
+void TMarkupTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    for (const QModelIndex& index : deselected.indexes())
+        MarkupAccessibility::TreeNodeSelected(*this, itemFromIndex(index));
+    for (const QModelIndex& index : selected.indexes())
+        MarkupAccessibility::TreeNodeSelected(*this, itemFromIndex(index));
 }
 
 void TMarkupTreeView::mouseMoveEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 #include "markup/MarkupColor.h"
 #include "markup/MarkupFont.h"
 #include "markup/MarkupImageList.h"
+#include "markup/MarkupReading.h"
 #include "markup/QtPictureCache.h"
 
 #include <QTreeWidget>
@@ -52,6 +53,15 @@ public:
     void PressLeftAt(const QPoint& pos);
     // Target of the anchor of node under pos (viewport coordinates), empty when none.
     std::string AnchorAt(QTreeWidgetItem* node, const QPoint& pos);
+    // What a click on the node's check box (or radio button) does, also for the keyboard and
+    // for screen readers: toggles it and raises OnCheckBoxClick (or OnRadioClick).
+    void ToggleCheckBox(QTreeWidgetItem* node);
+    // What a click on one of the node's links does: raises OnAnchorClick.
+    void ClickAnchor(QTreeWidgetItem* node, const std::string& target);
+    // Raises OnKeyboardMenu for the node, below its row.
+    void ShowNodeMenu(QTreeWidgetItem* node);
+    // What a screen reader reads of the node: its words and its links.
+    MarkupReading Reading(const QTreeWidgetItem* node) const;
 
     int ItemHeight() const { return m_itemHeight; }
     void SetItemHeight(int pixels);
@@ -73,6 +83,8 @@ public:
     const MarkupImageList* HTMLImages = nullptr; // not owned; clear it before the list goes away
     TControlStyle ControlStyle = csClassic;
     bool RightClickSelect = false;
+    // Says what an "idx:" picture of HTMLImages means, for screen readers.
+    MarkupImageText ImageText;
 
     // Events.
     std::function<void(TMarkupTreeView&, QTreeWidgetItem*, const std::string&)> OnAnchorClick;
@@ -84,7 +96,11 @@ public:
     std::function<void(TMarkupTreeView&, QTreeWidgetItem*, QStyle::State, bool& drawText)> OnCustomDrawItem;
     // Every mouse press, after the tree's own handling (button, viewport position).
     std::function<void(TMarkupTreeView&, Qt::MouseButton, const QPoint&)> OnMouseDown;
+    // Also raised by Enter on the selected node.
     std::function<void(TMarkupTreeView&)> OnDblClick;
+    // The menu key or Shift+F10 on the current node (screen position for the menu); also
+    // raised by ShowNodeMenu. The handler may run the menu modally.
+    std::function<void(TMarkupTreeView&, QTreeWidgetItem*, const QPoint&)> OnKeyboardMenu;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -92,6 +108,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
@@ -105,4 +125,6 @@ private:
     std::string m_lastAnchor;
     QPersistentModelIndex m_lastAnchorNode; // the tree may be rebuilt under the pointer
     bool m_handCursor = false;
+    // While the node's menu is open, the same key press may come again as a menu request.
+    bool m_menuOpen = false;
 };

@@ -1,5 +1,7 @@
 #include "pictures/Pictures.h"
 
+#include "pictures/PictureIconEngine.h"
+
 #include <QPainter>
 
 // Resources of a static library are only linked in when something references their
@@ -61,12 +63,12 @@ QPixmap Picture(const QString& name, QSize logicalSize, qreal devicePixelRatio)
 
 QIcon AppIcon()
 {
-    QIcon icon;
-    for (const int extent : {16, 20, 22, 24, 32, 48, 64, 128, 256}) {
-        const QString name = extent <= SmallAppIconLimit ? QStringLiteral("daubmate_16") : QStringLiteral("daubmate");
-        icon.addPixmap(Picture(name, QSize(extent, extent), 1.0));
-    }
-    return icon;
+    return QIcon(new PictureIconEngine(QStringLiteral("daubmate"), QStringLiteral("daubmate_16"), SmallAppIconLimit));
+}
+
+QIcon Icon(const QString& name)
+{
+    return IsKnown(name) ? QIcon(new PictureIconEngine(name)) : QIcon();
 }
 
 QImage IconBankImage(int index, qreal devicePixelRatio)

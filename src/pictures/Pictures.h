@@ -52,8 +52,12 @@ QString PrerenderedPath(const QString& name, qreal ratio);
 QPixmap Picture(const QString& name, QSize logicalSize, qreal devicePixelRatio);
 QImage PictureImage(const QString& name, QSize logicalSize, qreal devicePixelRatio);
 
-// The application icon: the small hand-tuned drawing at 16 pixels, the large one above.
+// The application icon: the small hand-tuned drawing up to 20 device pixels, the large one above,
+// each rendered at the size and device pixel ratio it is shown at.
 QIcon AppIcon();
+
+// The picture as an icon rendered at the size and device pixel ratio it is shown at.
+QIcon Icon(const QString& name);
 
 // Icon bank image index (0 to 12) as a 16 x 16 logical image; a null image for any other index.
 //   0, 1   exclamation mark, plain and on a yellow star

@@ -55,6 +55,20 @@ std::string TagSafe(std::string name)
 }
 } // namespace
 
+std::string TreeImageText(int index)
+{
+    switch (index) {
+    case 4:
+        return "off-line";
+    case 5:
+        return "on-line";
+    case 12:
+        return "new";
+    default:
+        return {};
+    }
+}
+
 bool PositionValue(const std::string& position, int& value)
 {
     std::string text = Trim(position);

@@ -19,5 +19,9 @@ std::vector<TreeNodeValue> ComposeContactsView(const std::vector<TContacts>& con
 // have; an old tree of one node or none leaves the new tree as built.
 void KeepExpansion(std::vector<TreeNodeValue>& nodes, const std::vector<bool>& oldExpanded);
 
+// What the icon bank pictures in the two views mean, for screen readers: the contact faces
+// ("on-line", "off-line") and the NEW badge; empty for the others.
+std::string TreeImageText(int index);
+
 // The placement code as an integer; false when it is not a decimal integer.
 bool PositionValue(const std::string& position, int& value);

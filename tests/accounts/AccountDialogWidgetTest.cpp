@@ -5,6 +5,7 @@
 #include "accounts/Tfrm_Password.h"
 #include "accounts/Tfrm_Refer.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,6 +95,47 @@ TEST(NewUserWindow, LogInLinkChangesItsTextAfterTheRequest)
     EXPECT_TRUE(link->text().contains(QStringLiteral("I already have an account, just log me in")));
     EXPECT_EQ(dialog.focusWidget(), Edit(dialog, "str_UN"));
     EXPECT_EQ(Edit(dialog, "str_UN")->selectedText(), QStringLiteral("joe"));
+}
+
+// Without a mouse: Tab walks the fields in their order to the button and the log-in link, Enter
+// on the focused button or link does what a click does, and each field is named by its caption.
+TEST(NewUserWindow, KeyboardAloneReachesEveryControl)
+{
+    AccountTestService service(std::string(R"(<l id="-1" sites="0"/>)"));
+    Tfrm_NewUser dialog(service.Services(), [](bool) {});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    Edit(dialog, "str_UN")->setFocus();
+    QStringList walked;
+    for (int i = 0; i < 5; ++i) {
+        walked << dialog.focusWidget()->objectName();
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked, QStringList({"str_UN", "str_PW", "str_Email", "btn_Add", "lb_Login"}));
+
+    auto* add = dialog.findChild<QPushButton*>(QStringLiteral("btn_Add"));
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    EXPECT_EQ(service.dialogs.Texts(),
+              std::vector<std::string>{"Not enough information! Please choose your username and password."});
+
+    Edit(dialog, "str_UN")->setText(QStringLiteral("joe"));
+    Edit(dialog, "str_PW")->setText(QStringLiteral("password"));
+    service.dialogs.Clear();
+    auto* link = dialog.findChild<QLabel*>(QStringLiteral("lb_Login"));
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(service.dialogs.Texts(), std::vector<std::string>{"Sorry, the username in invalid. Please, type again."})
+        << "Enter on the link logs in";
+
+    for (const char* field : {"str_UN", "str_PW", "str_Email"}) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(Edit(dialog, field));
+        ASSERT_NE(iface, nullptr);
+        EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty()) << field;
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Edit(dialog, "str_Email"))->text(QAccessible::Name),
+              QStringLiteral("Email address"));
 }
 
 TEST(ChangeUserWindow, ShowsTheSessionUserAndChangesOnEnterRelease)

@@ -8,8 +8,10 @@
 #include "sites/SiteFixtures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -83,6 +85,98 @@ TEST_F(MainWindowFixture, TreeRightPressActsAsALeftPressThenOpensTheMenu)
     EXPECT_EQ(ShownItems(*menu),
               (std::vector<std::string>{"&Add Contact", "&Delete kim", "&Send a Message to kim (disabled)"}));
     EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+// The menu the keyboard opens on the current node: its captions, after running pick on it.
+std::vector<std::string> KeyboardMenu(TMarkupTreeView& tree, const std::function<void(QMenu&)>& pick = {})
+{
+    std::vector<std::string> shown;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            shown.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        if (pick)
+            pick(*menu);
+        menu->close();
+    });
+    QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier);
+    return shown;
+}
+
+QAction* Captioned(QMenu& menu, const char* caption)
+{
+    for (QAction* action : menu.actions())
+        if (action->text() == QLatin1String(caption))
+            return action;
+    return nullptr;
+}
+
+TEST_F(MainWindowFixture, TheKeyboardReachesASitesLinksAlertSwitchesAndMoves)
+{
+    startup = [](Tfrm_Main& w) {
+        w.Directory().Sites = SitesAt({"1", "99", "99"});
+        w.FinishStartup();
+    };
+    window.FormCreate();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TMarkupTreeView& tree = window.Tree();
+    tree.setFocus();
+    tree.setCurrentItem(NodeWith(tree, "<!-i1-->"));
+    const auto site = KeyboardMenu(tree, [](QMenu& menu) {
+        Captioned(menu, "Goto")->trigger();
+        Captioned(menu, "Jackpot Alert")->trigger();
+    });
+    EXPECT_EQ(site, (std::vector<std::string>{"Browse", "Goto", "Register", "Special Event Alert", "Tournament Alert",
+                                              "Jackpot Alert", "Deposit Promo"}));
+    EXPECT_EQ(opener.opened, std::vector<std::string>{"http://sites.example/1"});
+    EXPECT_EQ(settings.ReadValue(SettingsValue::AlertState), "1:std;2:stjd;3:stjd;");
+
+    tree.expandItem(NodeWith(tree, "My Favorites"));
+    tree.setCurrentItem(NodeWith(tree, "<!-i3-->"));
+    const auto favourite = KeyboardMenu(tree, [](QMenu& menu) { Captioned(menu, "Move &Up")->trigger(); });
+    EXPECT_EQ(favourite, (std::vector<std::string>{"Browse", "Goto", "Register", "-", "Move &Up", "Move D&own"}));
+    EXPECT_EQ(settings.ReadValue(SettingsValue::SitesOrder), "3;2;");
+}
+
+TEST_F(MainWindowFixture, TheTrayMenuLeadsWithTheShowingPopupsLinks)
+{
+    startup = [](Tfrm_Main& w) {
+        w.ContactList().push_back({"88", "kim", false, false, nullptr});
+        w.FinishStartup();
+    };
+    window.FormCreate();
+    TMarkupPopup& popup = window.HTMLPopupComponent();
+    popup.Wait = [](int) {};
+    popup.WorkArea = [] { return QRect(0, 0, 1600, 1000); };
+    auto* tray = window.findChild<QMenu*>(QStringLiteral("TrayPopup"));
+    ASSERT_NE(tray, nullptr);
+    auto captions = [tray] {
+        emit tray->aboutToShow();
+        std::vector<std::string> shown;
+        for (QAction* action : tray->actions())
+            shown.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        return shown;
+    };
+    const std::vector<std::string> plain{"Alert &History", "&Show/Hide", "&Update", "-", "E&xit"};
+    EXPECT_EQ(captions(), plain);
+
+    window.ShowBuddyAlert(0);
+    ASSERT_EQ(popup.Tag, 1);
+    const auto withPopup = captions();
+    ASSERT_GE(withPopup.size(), 4u);
+    EXPECT_EQ(withPopup[0], "[ history ]");
+    EXPECT_EQ(withPopup[1], "[ close ]");
+    EXPECT_EQ(withPopup[2], "BUDDY ON-LINE");
+    EXPECT_EQ(std::vector<std::string>(withPopup.begin() + 3, withPopup.end()),
+              (std::vector<std::string>{"-", "Alert &History", "&Show/Hide", "&Update", "-", "E&xit"}));
+
+    tray->actions().at(1)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popup.Tag, 0) << "[ close ] from the tray closes the popup";
+    EXPECT_EQ(captions(), plain);
 }
 
 // The chat as the server would speak it, with the buddy popups counted as the user sees them.

@@ -11,8 +11,10 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -354,6 +356,47 @@ TEST_F(Messaging, EnterSendsTheTypedWordWithoutALineBreak)
     EXPECT_EQ(Privmsgs(), Lines{"PRIVMSG kim_88 :hi"});
     EXPECT_TRUE(window.InputText().empty());
     EXPECT_FALSE(window.btn_send->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ConversationWindow, KeyboardAloneTypesSendsPicksColoursAndCloses)
+{
+    NoDesktop desktop;
+    Tfrm_IM window(desktop, QString());
+    int sends = 0;
+    int picks = 0;
+    window.OnSend = [&](Tfrm_IM&) { ++sends; };
+    window.ColorPicker = [&](ImColor) {
+        ++picks;
+        return std::optional<ImColor>(ImColor{1, 2, 3});
+    };
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(window.focusWidget(), window.inputTxt) << "ready for typing";
+
+    QTest::keyClicks(window.inputTxt, "hi");
+    QTest::keyClick(window.inputTxt, Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), window.btn_send) << "Tab leaves the input, typing no tab";
+    EXPECT_EQ(window.InputText(), "hi");
+    QTest::keyClick(window.btn_send, Qt::Key_Space);
+    EXPECT_EQ(sends, 1);
+
+    QStringList walked;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+        walked << window.focusWidget()->objectName();
+    }
+    EXPECT_EQ(walked, QStringList({"msgBox", "mc", "cc"}));
+    QTest::keyClick(window.cc, Qt::Key_Space);
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(window.ContactColor, (ImColor{1, 2, 3}));
+
+    QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible()) << "Escape closes it as its close button does";
 }
 
 } // namespace

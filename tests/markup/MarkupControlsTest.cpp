@@ -1,13 +1,16 @@
 // The three markup controls driven on the offscreen platform: what a click, a key or a new
 // item does.
 #include "markup/DrawMarkup.h"
+#include "markup/MarkupNodeMenu.h"
 #include "markup/QtCanvas.h"
 #include "markup/TMarkupListBox.h"
 #include "markup/TMarkupPopup.h"
 #include "markup/TMarkupTreeView.h"
 #include "platform/DesktopOpener.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -108,6 +111,47 @@ TEST_F(MarkupTree, SpaceTogglesOnlyBoxes)
     QTest::keyClick(&m_tree, Qt::Key_Space);
     EXPECT_EQ(m_checks.size(), 1u);
     EXPECT_EQ(TMarkupTreeView::ImageIndex(m_site), TMarkupTreeView::NoCheck);
+}
+
+TEST_F(MarkupTree, EnterAndTheMenuKeysActOnTheCurrentNode)
+{
+    int doubleClicks = 0;
+    std::vector<QTreeWidgetItem*> menus;
+    m_tree.OnDblClick = [&](TMarkupTreeView&) { ++doubleClicks; };
+    m_tree.OnKeyboardMenu = [&](TMarkupTreeView&, QTreeWidgetItem* node, const QPoint&) { menus.push_back(node); };
+    m_tree.setCurrentItem(m_site);
+    QTest::keyClick(&m_tree, Qt::Key_Return);
+    EXPECT_EQ(doubleClicks, 1) << "Enter is the double click";
+    QTest::keyClick(&m_tree, Qt::Key_F10, Qt::ShiftModifier);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+    QCoreApplication::sendEvent(m_tree.viewport(), &menuKey);
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(0, 0), QPoint(0, 0));
+    QCoreApplication::sendEvent(m_tree.viewport(), &mouse);
+    EXPECT_EQ(menus, (std::vector<QTreeWidgetItem*>{m_site, m_site})) << "the mouse opens its menu on its own";
+    QTest::keyClick(&m_tree, Qt::Key_F10);
+    EXPECT_EQ(menus.size(), 2u);
+}
+
+TEST_F(MarkupTree, NodeMenuOffersTheLinksAndBoxesOfTheNodeAndItsLeaves)
+{
+    QMenu menu;
+    AddNodeActions(m_tree, m_site, menu);
+    QStringList captions;
+    for (QAction* action : menu.actions())
+        captions << action->text();
+    EXPECT_EQ(captions, QStringList({"Browse", "Goto", "Register", "Jackpot Alert"}));
+    QAction* jackpot = menu.actions().at(3);
+    EXPECT_TRUE(jackpot->isCheckable() && jackpot->isChecked());
+    menu.actions().at(1)->trigger();
+    jackpot->trigger();
+    EXPECT_EQ(m_anchors, std::vector<std::string>{"l1:12"});
+    ASSERT_EQ(m_checks.size(), 1u);
+    EXPECT_EQ(m_checks[0].Node, m_check);
+    EXPECT_FALSE(m_checks[0].Ticked);
+
+    QMenu section;
+    AddNodeActions(m_tree, m_tree.topLevelItem(0), section);
+    EXPECT_TRUE(section.actions().isEmpty()) << "a section's site is no leaf of it";
 }
 
 TEST_F(MarkupTree, AnchorsRaiseTheirTarget)
