@@ -90,6 +90,14 @@ build_qt6-base() {
 
 toolchain_version=$($triple-g++-posix -dumpfullversion 2>/dev/null || echo none)
 
+# pkg-config files name their prefix relative to themselves, so a prefix works wherever it lies.
+relocate_pkgconfig() {
+    local pc
+    for pc in "$1"/lib/pkgconfig/*.pc; do
+        [[ -f $pc ]] && sed -i 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$pc"
+    done
+}
+
 prefix_of() {
     local lib=$1 recipe
     recipe=$(declare -f "build_$lib")
@@ -116,7 +124,10 @@ check_host_qt
 mkdir -p "$cache"
 for lib in "${libraries[@]}"; do
     prefix=$(prefix_of "$lib")
-    [[ -f $prefix/.complete ]] && continue
+    if [[ -f $prefix/.complete ]]; then
+        relocate_pkgconfig "$prefix"
+        continue
+    fi
     echo "Building $lib ${version[$lib]} for $triple into $prefix"
     start=$SECONDS
     work=$(mktemp -d "$cache/.work-$lib-XXXXXX")
@@ -128,6 +139,7 @@ for lib in "${libraries[@]}"; do
         rm -rf "$prefix"
         "build_$lib" "$prefix"
     )
+    relocate_pkgconfig "$prefix"
     touch "$prefix/.complete"
     rm -rf "$work"
     echo "  $lib done in $((SECONDS - start)) s"

@@ -63,7 +63,10 @@ bool SingleInstance::CheckSingleInstance()
         m_folder = QString::fromStdString(FirstPrivateFolder(m_folders));
         if (m_folder.isEmpty())
             return false; // nowhere safe to meet: behave as the only instance
-        auto lock = std::make_unique<InstanceLock>(m_folder.toStdString(), m_key.toStdString());
+        // The running client's mark is the semaphore "SemaphoreName"; a client of another key (a
+        // test's) has a mark of its own.
+        const std::string semaphore = m_key == DefaultKey() ? "SemaphoreName" : m_key.toStdString();
+        auto lock = std::make_unique<InstanceLock>(m_folder.toStdString(), m_key.toStdString(), semaphore);
         const QString channel = QString::fromStdString(lock->ChannelName());
         const std::optional<bool> first = lock->TryAcquire();
         if (!first)

@@ -23,6 +23,10 @@ bool FlushFolderToDisk(const std::string& folder);
 // replaced so that the name was free; pathTemplate then holds the name. Null on failure.
 std::FILE* CreateUniqueFile(std::string& pathTemplate);
 
+// Creates a new folder named pathTemplate with its trailing "XXXXXX" replaced so that the name
+// was free, private to the user; pathTemplate then holds the name. False on failure.
+bool CreateUniqueFolder(std::string& pathTemplate);
+
 // Whether the file belongs to the system (root on POSIX): a copy installed by a package manager.
 bool OwnedBySystem(const std::string& path);
 

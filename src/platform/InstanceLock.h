@@ -4,14 +4,14 @@
 #include <string>
 
 // The mark that the user's client is running, held until the process ends: a lock file in a
-// folder private to the user on POSIX systems, the named semaphore "SemaphoreName" (initial count
-// 0, maximum 1) on Windows. Also names the local channel on which the running client listens for
-// a later one.
+// folder private to the user on POSIX systems, a named semaphore (initial count 0, maximum 1) on
+// Windows. Also names the local channel on which the running client listens for a later one.
 class InstanceLock
 {
 public:
-    // folder: a folder private to the user; key: a name per user.
-    InstanceLock(std::string folder, std::string key);
+    // folder: a folder private to the user; key: a name per user; semaphore: the name of the
+    // Windows semaphore.
+    InstanceLock(std::string folder, std::string key, std::string semaphore);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -31,5 +31,6 @@ private:
     struct Held;
     std::string m_folder;
     std::string m_key;
+    std::string m_semaphore;
     std::unique_ptr<Held> m_held;
 };

@@ -15,15 +15,14 @@
 #include "sites/MemorySettings.h"
 #include "sites/PopupQueue.h"
 #include "sites/SiteDirectory.h"
+#include "support/EndRequest.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "update/UpdateEngine.h"
 
 #include <QCoreApplication>
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 using namespace std::chrono_literals;
@@ -198,7 +197,8 @@ TEST_F(HostileService, AnAddressWithALineBreakWritesNoRequest)
         EXPECT_EQ(line, "GET /sys/logo/mess-attention.gif HTTP/1.1");
 }
 
-// SIGTERM while the start-up waits on a service that never answers: the call gives up at once
+// A request to end (SIGTERM, the end of the Windows session) while the start-up waits on a service
+// that never answers: the call gives up at once
 // and the client closes its session, whatever the deadlines (an hour here: a client that waited
 // for them would hold the test up until ctest gave up on it).
 TEST_F(MainWindowFixture, SigtermEndsTheClientWhileAServiceCallWaits)
@@ -206,7 +206,7 @@ TEST_F(MainWindowFixture, SigtermEndsTheClientWhileAServiceCallWaits)
     std::atomic<bool> raised{false};
     service.Misbehave("dmt_sponsor.jsp", [&](const std::string& received, const RawTcpServer::Connection&) {
         if (received.find("\r\n\r\n") != std::string::npos && !raised.exchange(true))
-            ::kill(::getpid(), SIGTERM);
+            AskThisProcessToEnd();
         return false;
     });
     NetSettings patient;

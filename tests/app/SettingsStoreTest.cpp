@@ -1,7 +1,6 @@
 #include "app/SettingsStore.h"
 
 #include "app/IniSettingsFile.h"
-#include "platform/posix/LibsecretStore.h"
 #include "support/TempDir.h"
 
 #include <QDateTime>
@@ -11,8 +10,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#ifndef _WIN32
+#include "platform/posix/LibsecretStore.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -24,6 +27,7 @@ std::string FileContent(const std::string& path)
     return s.str();
 }
 
+#ifndef _WIN32
 unsigned Mode(const std::string& path)
 {
     struct stat st
@@ -31,6 +35,7 @@ unsigned Mode(const std::string& path)
     ::stat(path.c_str(), &st);
     return st.st_mode & 0777;
 }
+#endif
 
 // A keyring held in memory, for the routing of the stored log-in. Locked, it refuses everything,
 // as one does whose unlock prompt was dismissed.
@@ -113,6 +118,9 @@ TEST(SettingsStore, KeepsEveryByteExactly)
 
 TEST(SettingsStore, OwnerOnlyFileAndFolder)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "file modes are POSIX: on Windows the settings are in the registry";
+#else
     TempDir dir;
     const std::string folder = dir.File("Velmora");
     const std::string path = folder + "/Daubmate.conf";
@@ -125,10 +133,14 @@ TEST(SettingsStore, OwnerOnlyFileAndFolder)
     ::chmod(path.c_str(), 0644);
     ASSERT_TRUE(store.WriteValue(SettingsValue::Contacts, "b;"));
     EXPECT_EQ(Mode(path), 0600u);
+#endif
 }
 
 TEST(SettingsStore, FailedWriteKeepsTheOldFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the full disk is made with a POSIX file size limit; on Windows the settings are in the registry";
+#else
     TempDir dir;
     const std::string path = dir.File("Daubmate.conf");
     SettingsStore store(path);
@@ -156,6 +168,7 @@ TEST(SettingsStore, FailedWriteKeepsTheOldFile)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         ++files;
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+#endif
 }
 
 TEST(SettingsStore, UnwritableLocationsReportFailure)
@@ -320,6 +333,9 @@ TEST(StoredLogin, WritingTwiceKeepsOnlyTheLast)
 
 TEST(SettingsStore, DefaultLocationFollowsXdgConfigHome)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "XDG folders are a Linux desktop convention; on Windows the settings are in the registry";
+#else
     TempDir dir;
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.Path()));
@@ -328,10 +344,14 @@ TEST(SettingsStore, DefaultLocationFollowsXdgConfigHome)
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", old);
+#endif
 }
 
 TEST(LibsecretStore, NoSessionBusMeansNoKeyring)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Secret Service is a Linux desktop service; Windows has the Credential Manager";
+#else
     EXPECT_FALSE(LibsecretStore::SecretServiceReachable(""));
     EXPECT_FALSE(LibsecretStore::SecretServiceReachable("unix:path=/nonexistent/bus"));
 
@@ -345,6 +365,7 @@ TEST(LibsecretStore, NoSessionBusMeansNoKeyring)
     EXPECT_FALSE(LibsecretStore::SecretServiceReachable(address));
     bus.kill();
     bus.waitForFinished(5000);
+#endif
 }
 
 } // namespace

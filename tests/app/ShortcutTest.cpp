@@ -1,10 +1,13 @@
 #include "app/AboutText.h"
 #include "app/TmShortcut.h"
 #include "platform/ScriptedDialogs.h"
-#include "platform/posix/DesktopEntry.h"
 #include "support/TempDir.h"
+#ifndef _WIN32
+#include "platform/posix/DesktopEntry.h"
+#endif
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,20 +25,36 @@ TEST(TmShortcut, FolderDestinationsWithoutAFolderWarnAndFallBackToDesktop)
                                                          "You must specify a folder for the shortcut !"}));
     shortcut.ShortcutFolder = home.File("custom");
     shortcut.SetDestination(TShortcutDest::sdFolder);
-    EXPECT_EQ(shortcut.ShortcutPath(), home.File("custom") + "/Daubmate.desktop");
+    EXPECT_EQ(shortcut.ShortcutPath(), home.File("custom") + "/Daubmate" + ShortcutExtension());
 }
 
+// The shortcut in the desktop's own form (a desktop entry, a shell link) starts the program in its
+// folder, whatever the path holds.
 TEST(TmShortcut, EntryStartsTheProgramWhateverItsPathHolds)
 {
     ScriptedDialogs dialogs;
     TempDir home;
     TmShortcut shortcut(dialogs, {home.File("Desktop"), home.File("apps"), home.File("autostart")});
+#ifdef _WIN32
+    shortcut.FullExePath = "C:\\Program Files (x86)\\Zo\xc3\xab's $bingo\\daubmate.exe";
+    const std::string folder = "C:\\Program Files (x86)\\Zo\xc3\xab's $bingo";
+#else
     shortcut.FullExePath = "/opt/my \"bingo\" $HOME `x`\\dir/daubmate";
+    const std::string folder = "/opt/my \"bingo\" $HOME `x`\\dir";
+#endif
     shortcut.ShortcutCaption = "Daubmate";
     shortcut.SetDestination(TShortcutDest::sdStartUpMenu);
-    ASSERT_TRUE(shortcut.CreateShortcut()); // creates the autostart folder
+    ASSERT_TRUE(shortcut.CreateShortcut()) << shortcut.LastError(); // creates the start-up folder
     ASSERT_TRUE(shortcut.ShortcutExists());
 
+    // Read back, every value is whole again.
+    const std::optional<ShortcutTarget> read = ReadShortcutFile(shortcut.ShortcutPath());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->program, shortcut.FullExePath);
+    EXPECT_EQ(read->workingFolder, folder);
+    EXPECT_EQ(read->caption, "Daubmate");
+
+#ifndef _WIN32
     // The entry format escapes backslashes; Exec also quotes the program as one argument.
     const std::string text = DesktopEntryText(shortcut.Target());
     EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u);
@@ -43,12 +62,7 @@ TEST(TmShortcut, EntryStartsTheProgramWhateverItsPathHolds)
     EXPECT_NE(text.find("Exec=\"/opt/my \\\\\"bingo\\\\\" \\\\$HOME \\\\`x\\\\`\\\\\\\\dir/daubmate\"\n"),
               std::string::npos)
         << text;
-    // Read back, every value is whole again.
-    const std::optional<ShortcutTarget> read = ReadShortcutFile(shortcut.ShortcutPath());
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->program, shortcut.FullExePath);
-    EXPECT_EQ(read->workingFolder, "/opt/my \"bingo\" $HOME `x`\\dir");
-    EXPECT_EQ(read->caption, "Daubmate");
+#endif
 
     EXPECT_TRUE(shortcut.DeleteShortcut());
     EXPECT_FALSE(shortcut.ShortcutExists());
@@ -58,7 +72,10 @@ TEST(TmShortcut, EntryStartsTheProgramWhateverItsPathHolds)
 TEST(TmShortcut, UnwritableFolderIsReported)
 {
     ScriptedDialogs dialogs;
-    TmShortcut shortcut(dialogs, {"/proc/no-such-desktop", "", ""});
+    TempDir home;
+    // A desktop folder that is a file: nothing can be written into it.
+    std::ofstream(home.File("Desktop")) << "not a folder";
+    TmShortcut shortcut(dialogs, {home.File("Desktop"), "", ""});
     shortcut.FullExePath = "/usr/bin/daubmate";
     shortcut.ShortcutCaption = "Daubmate";
     EXPECT_FALSE(shortcut.CreateShortcut());

@@ -10,14 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 namespace fs = std::filesystem;
 
 TEST(PrivateFolder, OnlyAFolderOfOurOwnThatNobodyElseCanUse)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder modes and owners are POSIX; on Windows the profile's access list keeps the folder private";
+#else
     TempDir dir;
     fs::create_directory(dir.File("open"));
     fs::permissions(dir.File("open"), fs::perms::all);
@@ -55,6 +59,7 @@ TEST(PrivateFolder, OnlyAFolderOfOurOwnThatNobodyElseCanUse)
     if (root) {
         EXPECT_FALSE(EnsurePrivateFolder(dir.File("theirs"))) << "another user's folder";
     }
+#endif
 }
 
 TEST(SingleInstance, APlantedFolderIsPassedOverAndInstancesStillMeet)
@@ -65,12 +70,17 @@ TEST(SingleInstance, APlantedFolderIsPassedOverAndInstancesStillMeet)
     fs::permissions(dir.File("planted"), fs::perms::all);
     const std::vector<std::string> folders = {dir.File("planted"), dir.File("fallback")};
     const QString key = QStringLiteral("daubmate-test-") + QUuid::createUuid().toString(QUuid::Id128);
-    // A lock already in the planted folder would stop the client if it were used.
+#ifndef _WIN32
+    // A lock already in the planted folder would stop the client if it were used. (On Windows the
+    // mark is a semaphore and the folder holds nothing.)
     std::ofstream(dir.File("planted/" + key.toStdString() + ".lock")) << ::getpid() << "\n";
+#endif
 
     SingleInstance first(key, folders);
     ASSERT_FALSE(first.CheckSingleInstance()) << "the planted lock is not ours to honour";
+#ifndef _WIN32
     EXPECT_EQ(first.Folder().toStdString(), dir.File("fallback"));
+#endif
     bool asked = false;
     QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { asked = true; });
 

@@ -100,8 +100,15 @@ ServerProcess::AdminResult ServerProcess::RunAdmin(const std::vector<std::string
 
 void ServerProcess::Signal(int signal)
 {
-    if (m_process.state() != QProcess::NotRunning)
-        ::kill(static_cast<pid_t>(m_process.processId()), signal);
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+#ifdef _WIN32
+    // Windows has no signals: any of them ends the program outright.
+    (void)signal;
+    m_process.kill();
+#else
+    ::kill(static_cast<pid_t>(m_process.processId()), signal);
+#endif
 }
 
 bool ServerProcess::WaitForExit(int ms)

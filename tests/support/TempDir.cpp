@@ -1,13 +1,14 @@
 #include "support/TempDir.h"
 
-#include <cstdlib>
+#include "platform/Files.h"
+
 #include <filesystem>
 #include <stdexcept>
 
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "daubmate-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (!CreateUniqueFolder(pattern))
         throw std::runtime_error("cannot create a temporary folder");
     m_path = pattern;
 }

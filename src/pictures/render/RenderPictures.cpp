@@ -4,11 +4,11 @@
 //   render-pictures <output folder>
 #include "pictures/Pictures.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QtEndian>
 #include <iostream>
 
@@ -49,7 +49,7 @@ QByteArray IconFile(const std::vector<int>& sizes)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (argc != 2) {
         std::cerr << "usage: render-pictures OUTPUT_FOLDER\n";
         return 2;

@@ -56,6 +56,11 @@ std::FILE* CreateUniqueFile(std::string& pathTemplate)
     return file;
 }
 
+bool CreateUniqueFolder(std::string& pathTemplate)
+{
+    return ::mkdtemp(pathTemplate.data()) != nullptr;
+}
+
 bool OwnedBySystem(const std::string& path)
 {
     struct stat info = {};

@@ -8,7 +8,9 @@ struct InstanceLock::Held
     QLockFile file;
 };
 
-InstanceLock::InstanceLock(std::string folder, std::string key) : m_folder(std::move(folder)), m_key(std::move(key)) {}
+InstanceLock::InstanceLock(std::string folder, std::string key, std::string semaphore)
+    : m_folder(std::move(folder)), m_key(std::move(key)), m_semaphore(std::move(semaphore))
+{}
 
 InstanceLock::~InstanceLock() = default;
 

@@ -1,8 +1,9 @@
 #include "platform/Codec1252.h"
 #include "platform/SecretStore.h"
 
-#include <wincred.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincred.h>
 
 namespace {
 // The Windows Credential Manager: secrets of the signed-in user, protected by the system for

@@ -46,17 +46,43 @@ bool FlushFolderToDisk(const std::string&)
     return true; // NTFS makes the rename itself durable
 }
 
-std::FILE* CreateUniqueFile(std::string& pathTemplate)
+namespace {
+// The template with its trailing "XXXXXX" made into random letters; empty for a bad template.
+std::string UniqueName(const std::string& pathTemplate)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random{std::random_device{}()};
     if (pathTemplate.size() < 6 || pathTemplate.compare(pathTemplate.size() - 6, 6, "XXXXXX") != 0)
-        return nullptr;
-    std::random_device seed;
-    std::mt19937 random(seed());
+        return {};
+    std::string candidate = pathTemplate;
+    for (size_t i = candidate.size() - 6; i < candidate.size(); ++i)
+        candidate[i] = Letters[random() % (sizeof Letters - 1)];
+    return candidate;
+}
+} // namespace
+
+bool CreateUniqueFolder(std::string& pathTemplate)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = pathTemplate;
-        for (size_t i = candidate.size() - 6; i < candidate.size(); ++i)
-            candidate[i] = Letters[random() % (sizeof Letters - 1)];
+        const std::string candidate = UniqueName(pathTemplate);
+        if (candidate.empty())
+            return false;
+        if (::CreateDirectoryW(WideFromUtf8(candidate).c_str(), nullptr)) {
+            pathTemplate = candidate;
+            return true;
+        }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+std::FILE* CreateUniqueFile(std::string& pathTemplate)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = UniqueName(pathTemplate);
+        if (candidate.empty())
+            return nullptr;
         int fd = -1;
         const errno_t error =
             ::_wsopen_s(&fd, WideFromUtf8(candidate).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,

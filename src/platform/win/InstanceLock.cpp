@@ -1,5 +1,7 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/win/WindowsText.h"
+
 #include <windows.h>
 
 struct InstanceLock::Held
@@ -7,7 +9,9 @@ struct InstanceLock::Held
     HANDLE semaphore;
 };
 
-InstanceLock::InstanceLock(std::string folder, std::string key) : m_folder(std::move(folder)), m_key(std::move(key)) {}
+InstanceLock::InstanceLock(std::string folder, std::string key, std::string semaphore)
+    : m_folder(std::move(folder)), m_key(std::move(key)), m_semaphore(std::move(semaphore))
+{}
 
 InstanceLock::~InstanceLock()
 {
@@ -17,7 +21,7 @@ InstanceLock::~InstanceLock()
 
 std::optional<bool> InstanceLock::TryAcquire()
 {
-    const HANDLE semaphore = ::CreateSemaphoreW(nullptr, 0, 1, L"SemaphoreName");
+    const HANDLE semaphore = ::CreateSemaphoreW(nullptr, 0, 1, WideFromUtf8(m_semaphore).c_str());
     if (semaphore == nullptr)
         return std::nullopt;
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
