@@ -108,11 +108,11 @@ TEST(NewUserWindow, KeyboardAloneReachesEveryControl)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     Edit(dialog, "str_UN")->setFocus();
     QStringList walked;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         walked << dialog.focusWidget()->objectName();
         QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(walked, QStringList({"str_UN", "str_PW", "str_Email", "btn_Add", "lb_Login"}));
+    EXPECT_EQ(walked, QStringList({"str_UN", "str_PW", "str_PW2", "str_Email", "btn_Add", "lb_Login"}));
 
     auto* add = dialog.findChild<QPushButton*>(QStringLiteral("btn_Add"));
     add->setFocus();
