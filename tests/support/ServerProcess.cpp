@@ -43,21 +43,28 @@ ServerProcess::ServerProcess(std::string program, std::vector<std::string> extra
         m_error = "cannot start " + m_program;
         return;
     }
-    // "listening on HOST:PORT"; whatever the host, the server is reached on loopback.
+    // "listening on HOST:PORT"; whatever the host, the server is reached on loopback. The
+    // console's line follows when the console is on.
+    const bool console = std::find(extraArgs.begin(), extraArgs.end(), "--console-port") != extraArgs.end();
     const QByteArray marker = "listening on ";
+    const QByteArray consoleMarker = "console listening on ";
     QDeadlineTimer deadline(StartTimeoutMs);
     while (!deadline.hasExpired()) {
         while (m_process.canReadLine()) {
             const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith(marker)) {
-                bool ok = false;
-                const uint port = line.mid(line.lastIndexOf(':') + 1).toUInt(&ok);
-                if (ok && port > 0 && port < 65536)
-                    m_port = static_cast<uint16_t>(port);
-                else
-                    m_error = "unexpected address line: " + line.toStdString();
+            const bool isConsole = line.startsWith(consoleMarker);
+            if (!isConsole && !line.startsWith(marker))
+                continue;
+            bool ok = false;
+            const uint port = line.mid(line.lastIndexOf(':') + 1).toUInt(&ok);
+            if (!ok || port == 0 || port > 65535) {
+                m_error = "unexpected address line: " + line.toStdString();
+                m_port = 0;
                 return;
             }
+            (isConsole ? m_consolePort : m_port) = static_cast<uint16_t>(port);
+            if (!console || m_consolePort != 0)
+                return;
         }
         if (m_process.state() != QProcess::Running ||
             !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))

@@ -27,6 +27,8 @@ public:
     const std::string& Error() const { return m_error; }
 
     uint16_t Port() const { return m_port; }
+    // The operator's console's port, when "--console-port" is among the arguments; 0 otherwise.
+    uint16_t ConsolePort() const { return m_consolePort; }
     std::string Host() const;    // "127.0.0.1:PORT"
     std::string BaseUrl() const; // "http://127.0.0.1:PORT/sys/"
     const std::string& DatabasePath() const { return m_database; }
@@ -59,6 +61,7 @@ private:
     std::string m_database;
     QProcess m_process;
     uint16_t m_port = 0;
+    uint16_t m_consolePort = 0;
     std::string m_error;
     int m_exitCode = -1;
 };
