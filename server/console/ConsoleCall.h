@@ -3,8 +3,18 @@
 #include "server/PageExchange.h"
 #include "server/StorageRecords.h"
 
+#include <map>
 #include <optional>
 #include <string>
+
+// A form's fields as sent (the first of each name), to show a refused form again as it was.
+using FormFields = std::map<std::string, std::string>;
+
+inline std::string FieldOr(const FormFields& fields, const std::string& name, const std::string& fallback = {})
+{
+    const auto found = fields.find(name);
+    return found == fields.end() ? fallback : found->second;
+}
 
 // One request of a logged-in operator, as the console's pages get it: forms have passed their
 // CSRF check already.
@@ -28,4 +38,5 @@ struct ConsoleCall
         return values.count(name) > 0;
     }
     OperatorActor Actor() const { return {viewer.name, request.remoteAddress}; }
+    FormFields Fields() const { return FormFields(request.form.begin(), request.form.end()); }
 };

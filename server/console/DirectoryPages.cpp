@@ -11,12 +11,6 @@
 #include <iterator>
 
 namespace {
-std::string Get(const std::map<std::string, std::string>& values, const std::string& name)
-{
-    const auto found = values.find(name);
-    return found == values.end() ? std::string() : found->second;
-}
-
 std::string Checkbox(const std::string& label, const std::string& name, bool checked)
 {
     return "<label class=\"check\"><input type=\"checkbox\" name=\"" + name + "\" id=\"" + name + "\" value=\"1\"" +
@@ -61,9 +55,7 @@ std::optional<PageResponse> DirectoryPages::Handle(const ConsoleCall& call)
     }
     const std::string id = call.Value("id");
     if (path == "/admin/sites/save") {
-        Values form;
-        for (const auto& [name, value] : call.request.form)
-            form.emplace(name, value);
+        const FormFields form = call.Fields();
         // A new site names its ID in the form; an edited one keeps its own.
         const std::string siteId = call.Has("original") ? call.Value("original") : id;
         if (!call.Has("original") && IsValidSiteId(siteId) && m_storage.FindSite(siteId))
@@ -145,7 +137,7 @@ PageResponse DirectoryPages::List(const ConsoleCall& call, const std::string& er
                                          body));
 }
 
-PageResponse DirectoryPages::Edit(const ConsoleCall& call, const std::string& id, const Values& form,
+PageResponse DirectoryPages::Edit(const ConsoleCall& call, const std::string& id, const FormFields& form,
                                   const std::string& error)
 {
     const auto site = IsValidSiteId(id) ? m_storage.FindSite(id) : std::nullopt;
@@ -155,7 +147,7 @@ PageResponse DirectoryPages::Edit(const ConsoleCall& call, const std::string& id
                                                   "<p><a href=\"/admin/sites\">Back to the directory</a></p>"));
     // What the form shows: what was sent (after a refusal), else the stored site.
     auto value = [&](const std::string& name, const std::string& stored) {
-        return form.empty() ? stored : Get(form, name);
+        return form.empty() ? stored : FieldOr(form, name);
     };
     const std::string& csrf = call.session.csrfToken;
     std::string body =
@@ -164,7 +156,7 @@ PageResponse DirectoryPages::Edit(const ConsoleCall& call, const std::string& id
         body += "<input type=\"hidden\" name=\"original\" value=\"" + Html(site->id) + "\"><p>ID <strong>" +
                 Html(site->id) + "</strong></p>\n";
     else
-        body += InputRow("ID (1 to 16 lower-case letters or digits; it cannot change later)", "id", Get(form, "id"),
+        body += InputRow("ID (1 to 16 lower-case letters or digits; it cannot change later)", "id", FieldOr(form, "id"),
                          "required maxlength=\"16\" pattern=\"[a-z0-9]{1,16}\"");
     const std::string name = value("name", site ? site->name : "");
     body += "<label>Name (markup) <input name=\"name\" id=\"name\" required maxlength=\"100\" "

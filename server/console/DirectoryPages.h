@@ -19,9 +19,8 @@ public:
     std::optional<PageResponse> Handle(const ConsoleCall& call);
 
 private:
-    using Values = std::map<std::string, std::string>;
     PageResponse List(const ConsoleCall& call, const std::string& error);
-    PageResponse Edit(const ConsoleCall& call, const std::string& id, const Values& form, const std::string& error);
+    PageResponse Edit(const ConsoleCall& call, const std::string& id, const FormFields& form, const std::string& error);
     PageResponse Logo(const ConsoleCall& call);
 
     Storage& m_storage;

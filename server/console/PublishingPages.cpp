@@ -5,13 +5,6 @@
 #include "server/console/ConsoleHtml.h"
 
 namespace {
-std::string Get(const std::map<std::string, std::string>& values, const std::string& name,
-                const std::string& fallback = {})
-{
-    const auto found = values.find(name);
-    return found == values.end() ? fallback : found->second;
-}
-
 int64_t MinutesLeft(int64_t expiresAt, int64_t now)
 {
     return expiresAt <= now ? 0 : (expiresAt - now + 59) / 60;
@@ -45,13 +38,6 @@ std::string DoneNotice(const ConsoleCall& call)
     return {};
 }
 
-std::map<std::string, std::string> FormValues(const ConsoleCall& call)
-{
-    std::map<std::string, std::string> values;
-    for (const auto& [name, value] : call.request.form)
-        values.emplace(name, value);
-    return values;
-}
 } // namespace
 
 PublishingPages::PublishingPages(Storage& storage, OperatorActions& actions, std::function<int64_t()> clock)
@@ -74,7 +60,7 @@ std::optional<PageResponse> PublishingPages::Handle(const ConsoleCall& call)
         const ActionResult result = m_actions.PublishAlert(call.Actor(), call.Value("site"), call.Value("kind"),
                                                            call.Value("text"), call.Value("link"), call.Value("ttl"));
         if (!result.done)
-            return Alerts(call, FormValues(call), result.message);
+            return Alerts(call, call.Fields(), result.message);
         return SeeOther("/admin/alerts?done=published&id=" + std::to_string(result.id));
     }
     if (path == "/admin/alerts/clear") {
@@ -87,7 +73,7 @@ std::optional<PageResponse> PublishingPages::Handle(const ConsoleCall& call)
         const ActionResult result =
             m_actions.PostMessage(call.Actor(), call.Value("text"), call.Value("url"), call.Value("ttl"));
         if (!result.done)
-            return Messages(call, FormValues(call), result.message);
+            return Messages(call, call.Fields(), result.message);
         return SeeOther("/admin/messages?done=posted&id=" + std::to_string(result.id));
     }
     if (path == "/admin/messages/end") {
@@ -99,13 +85,13 @@ std::optional<PageResponse> PublishingPages::Handle(const ConsoleCall& call)
     return std::nullopt;
 }
 
-PageResponse PublishingPages::Alerts(const ConsoleCall& call, const Values& form, const std::string& error)
+PageResponse PublishingPages::Alerts(const ConsoleCall& call, const FormFields& form, const std::string& error)
 {
     const int64_t now = m_clock();
     const std::vector<SiteRecord> sites = m_storage.ListSites();
     std::map<std::string, std::string> names;
     std::string siteOptions;
-    const std::string chosenSite = Get(form, "site");
+    const std::string chosenSite = FieldOr(form, "site");
     for (const SiteRecord& site : sites) {
         names[site.id] = site.name;
         if (site.hidden)
@@ -114,7 +100,7 @@ PageResponse PublishingPages::Alerts(const ConsoleCall& call, const Values& form
                        Html(site.id + " - " + MarkupPlainText(site.name)) + "</option>";
     }
     std::string kindOptions;
-    const std::string chosenKind = Get(form, "kind", "jackpot");
+    const std::string chosenKind = FieldOr(form, "kind", "jackpot");
     for (AlertKind kind : AllAlertKinds) {
         const std::string name = AlertKindName(kind);
         kindOptions += "<option value=\"" + name + "\"" + (name == chosenKind ? " selected" : "") + ">" +
@@ -125,11 +111,11 @@ PageResponse PublishingPages::Alerts(const ConsoleCall& call, const Values& form
                        "<form method=\"post\" action=\"/admin/alerts/publish\" class=\"stack\" id=\"publish-alert\">" +
                        CsrfField(call.session.csrfToken) + "<label>Site <select name=\"site\" id=\"site\" required>" +
                        siteOptions + "</select></label>\n<label>Kind <select name=\"kind\" id=\"kind\">" + kindOptions +
-                       "</select></label>\n" + MarkupField("Text (markup)", "text", Get(form, "text")) +
-                       InputRow("Link", "link", Get(form, "link"),
+                       "</select></label>\n" + MarkupField("Text (markup)", "text", FieldOr(form, "text")) +
+                       InputRow("Link", "link", FieldOr(form, "link"),
                                 "type=\"text\" maxlength=\"1000\" "
                                 "placeholder=\"https://... or /path on this service\"") +
-                       InputRow("Time to live (minutes)", "ttl", Get(form, "ttl", "60"),
+                       InputRow("Time to live (minutes)", "ttl", FieldOr(form, "ttl", "60"),
                                 "type=\"number\" min=\"1\" max=\"527040\" required") +
                        "<button type=\"submit\">Publish</button></form></section>\n";
 
@@ -160,16 +146,16 @@ PageResponse PublishingPages::Alerts(const ConsoleCall& call, const Values& form
                                          body));
 }
 
-PageResponse PublishingPages::Messages(const ConsoleCall& call, const Values& form, const std::string& error)
+PageResponse PublishingPages::Messages(const ConsoleCall& call, const FormFields& form, const std::string& error)
 {
     const int64_t now = m_clock();
     std::string body =
         "<section><h2>Post a system message</h2>\n"
         "<p class=\"hint\">Every client shows it once; a message cannot be changed after it is posted.</p>\n"
         "<form method=\"post\" action=\"/admin/messages/post\" class=\"stack\" id=\"post-message\">" +
-        CsrfField(call.session.csrfToken) + MarkupField("Text (markup)", "text", Get(form, "text")) +
-        InputRow("Link", "url", Get(form, "url"), "type=\"text\" maxlength=\"1000\"") +
-        InputRow("Time to live (minutes)", "ttl", Get(form, "ttl", "1440"),
+        CsrfField(call.session.csrfToken) + MarkupField("Text (markup)", "text", FieldOr(form, "text")) +
+        InputRow("Link", "url", FieldOr(form, "url"), "type=\"text\" maxlength=\"1000\"") +
+        InputRow("Time to live (minutes)", "ttl", FieldOr(form, "ttl", "1440"),
                  "type=\"number\" min=\"1\" max=\"527040\" required") +
         "<button type=\"submit\">Post</button></form></section>\n<section><h2>Live messages</h2>\n";
     const std::vector<SystemMessageRecord> messages = m_storage.LiveMessages(now);

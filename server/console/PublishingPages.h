@@ -20,9 +20,8 @@ public:
     std::optional<PageResponse> Handle(const ConsoleCall& call);
 
 private:
-    using Values = std::map<std::string, std::string>;
-    PageResponse Alerts(const ConsoleCall& call, const Values& form, const std::string& error);
-    PageResponse Messages(const ConsoleCall& call, const Values& form, const std::string& error);
+    PageResponse Alerts(const ConsoleCall& call, const FormFields& form, const std::string& error);
+    PageResponse Messages(const ConsoleCall& call, const FormFields& form, const std::string& error);
     PageResponse Preview(const ConsoleCall& call);
 
     Storage& m_storage;
