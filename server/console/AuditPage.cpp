@@ -20,6 +20,5 @@ std::optional<PageResponse> AuditPage::Handle(const ConsoleCall& call)
                 "</td></tr>\n";
     }
     body += "</tbody></table>\n";
-    return ConsoleAnswer(
-        200, ConsoleDocument({"Audit log", "/admin/audit", &call.viewer, call.session.csrfToken, "", ""}, body));
+    return OperatorPage(call, "Audit log", "/admin/audit", body);
 }

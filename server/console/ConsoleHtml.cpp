@@ -110,6 +110,15 @@ PageResponse ConsoleAnswer(int status, std::string html)
     return response;
 }
 
+PageResponse OperatorPage(const ConsoleCall& call, const std::string& title, const std::string& active,
+                          const std::string& body, const std::string& notice, const std::string& error)
+{
+    return ConsoleAnswer(error.empty() ? 200 : 400,
+                         ConsoleDocument({title, active, &call.viewer, call.session.csrfToken,
+                                          error.empty() ? notice : std::string(), error},
+                                         body));
+}
+
 PageResponse SeeOther(const std::string& location)
 {
     PageResponse response = ConsoleAnswer(303, "");

@@ -2,6 +2,7 @@
 #include "server/PageExchange.h"
 #include "server/StorageRecords.h"
 #include "server/TimeText.h"
+#include "server/console/ConsoleCall.h"
 
 #include <cstdint>
 #include <string>
@@ -48,5 +49,9 @@ std::string InputRow(const std::string& label, const std::string& name, const st
 // An answer with the console's headers: no caching, no framing, a content policy that lets only
 // the console's own script and style run.
 PageResponse ConsoleAnswer(int status, std::string html);
+// A page of the operator in call (status 200), or, with an error, the page of a refused form
+// shown again (400) with the error in place of the notice.
+PageResponse OperatorPage(const ConsoleCall& call, const std::string& title, const std::string& active,
+                          const std::string& body, const std::string& notice = {}, const std::string& error = {});
 // A 303 to location (after a form, so reloading does not send it again).
 PageResponse SeeOther(const std::string& location);

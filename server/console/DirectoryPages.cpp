@@ -131,10 +131,7 @@ PageResponse DirectoryPages::List(const ConsoleCall& call, const std::string& er
                 "</td></tr>\n";
     }
     body += "</tbody></table>\n<p><button type=\"submit\" form=\"order-form\">Save order</button></p>\n";
-    return ConsoleAnswer(error.empty() ? 200 : 400,
-                         ConsoleDocument({"Site directory", "/admin/sites", &call.viewer, csrf,
-                                          error.empty() ? DoneNotice(call) : "", error},
-                                         body));
+    return OperatorPage(call, "Site directory", "/admin/sites", body, DoneNotice(call), error);
 }
 
 PageResponse DirectoryPages::Edit(const ConsoleCall& call, const std::string& id, const FormFields& form,
@@ -189,10 +186,8 @@ PageResponse DirectoryPages::Edit(const ConsoleCall& call, const std::string& id
                 "\"><label>GIF file <input type=\"file\" name=\"logo\" id=\"logo\" accept=\"image/gif\" required>"
                 "</label> <button type=\"submit\">Upload</button></form></section>\n";
     }
-    return ConsoleAnswer(error.empty() ? 200 : 400,
-                         ConsoleDocument({site ? "Edit site " + site->id : "Add a site", "/admin/sites", &call.viewer,
-                                          csrf, error.empty() ? DoneNotice(call) : "", error},
-                                         body));
+    return OperatorPage(call, site ? "Edit site " + site->id : "Add a site", "/admin/sites", body, DoneNotice(call),
+                        error);
 }
 
 PageResponse DirectoryPages::Logo(const ConsoleCall& call)

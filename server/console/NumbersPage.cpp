@@ -108,6 +108,5 @@ std::optional<PageResponse> NumbersPage::Handle(const ConsoleCall& call)
         body += "</tbody></table>";
     }
     body += "</section>\n";
-    return ConsoleAnswer(
-        200, ConsoleDocument({"Numbers", "/admin/numbers", &call.viewer, call.session.csrfToken, "", ""}, body));
+    return OperatorPage(call, "Numbers", "/admin/numbers", body);
 }

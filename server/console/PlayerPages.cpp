@@ -63,8 +63,7 @@ PageResponse PlayerPages::Search(const ConsoleCall& call)
             body += "</tbody></table>";
         }
     }
-    return ConsoleAnswer(
-        200, ConsoleDocument({"Players", "/admin/players", &call.viewer, call.session.csrfToken, "", ""}, body));
+    return OperatorPage(call, "Players", "/admin/players", body);
 }
 
 PageResponse PlayerPages::Player(const ConsoleCall& call, const std::string& id, const std::string& error)
@@ -97,7 +96,5 @@ PageResponse PlayerPages::Player(const ConsoleCall& call, const std::string& id,
         body += "</tbody></table>";
     }
     body += "</section>\n";
-    return ConsoleAnswer(error.empty() ? 200 : 400, ConsoleDocument({"Player " + user->userName, "/admin/players",
-                                                                     &call.viewer, call.session.csrfToken, "", error},
-                                                                    body));
+    return OperatorPage(call, "Player " + user->userName, "/admin/players", body, {}, error);
 }

@@ -140,10 +140,7 @@ PageResponse PublishingPages::Alerts(const ConsoleCall& call, const FormFields& 
         body += "</tbody></table>";
     }
     body += "</section>\n";
-    return ConsoleAnswer(error.empty() ? 200 : 400,
-                         ConsoleDocument({"Alerts", "/admin/alerts", &call.viewer, call.session.csrfToken,
-                                          error.empty() ? DoneNotice(call) : "", error},
-                                         body));
+    return OperatorPage(call, "Alerts", "/admin/alerts", body, DoneNotice(call), error);
 }
 
 PageResponse PublishingPages::Messages(const ConsoleCall& call, const FormFields& form, const std::string& error)
@@ -175,10 +172,7 @@ PageResponse PublishingPages::Messages(const ConsoleCall& call, const FormFields
         body += "</tbody></table>";
     }
     body += "</section>\n";
-    return ConsoleAnswer(error.empty() ? 200 : 400,
-                         ConsoleDocument({"System messages", "/admin/messages", &call.viewer, call.session.csrfToken,
-                                          error.empty() ? DoneNotice(call) : "", error},
-                                         body));
+    return OperatorPage(call, "System messages", "/admin/messages", body, DoneNotice(call), error);
 }
 
 PageResponse PublishingPages::Preview(const ConsoleCall& call)
