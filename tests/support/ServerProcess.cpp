@@ -8,6 +8,11 @@
 #include <csignal>
 
 namespace {
+#ifdef _WIN32
+constexpr bool IsWindowsBuild = true;
+#else
+constexpr bool IsWindowsBuild = false;
+#endif
 // Seeding and binding take well under a second; the margin is for loaded machines.
 constexpr int StartTimeoutMs = 30000;
 
@@ -23,7 +28,8 @@ QStringList ToArguments(const std::vector<std::string>& args)
 ServerProcess::ServerProcess(std::string program, std::vector<std::string> extraArgs, std::string database)
     : m_program(std::move(program)), m_database(database.empty() ? m_folder.File("service.db") : std::move(database))
 {
-    if (!QFileInfo(QString::fromStdString(m_program)).isExecutable()) {
+    // A Windows test cannot see the host's files: the broker says when the program is missing.
+    if (!IsWindowsBuild && !QFileInfo(QString::fromStdString(m_program)).isExecutable()) {
         m_error = m_program + " is not built";
         return;
     }
@@ -40,7 +46,7 @@ ServerProcess::ServerProcess(std::string program, std::vector<std::string> extra
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QString::fromStdString(m_program), ToArguments(args));
     if (!m_process.waitForStarted(StartTimeoutMs)) {
-        m_error = "cannot start " + m_program;
+        m_error = "cannot start " + m_program + ": " + m_process.errorString().toStdString();
         return;
     }
     // "listening on HOST:PORT"; whatever the host, the server is reached on loopback. The
@@ -97,7 +103,7 @@ ServerProcess::AdminResult ServerProcess::RunAdmin(const std::vector<std::string
 {
     std::vector<std::string> all = {"admin", "--db", DatabasePath()};
     all.insert(all.end(), args.begin(), args.end());
-    QProcess admin;
+    HostProcess admin;
     admin.start(QString::fromStdString(m_program), ToArguments(all));
     if (!admin.waitForFinished(StartTimeoutMs))
         return {};
@@ -110,9 +116,7 @@ void ServerProcess::Signal(int signal)
     if (m_process.state() == QProcess::NotRunning)
         return;
 #ifdef _WIN32
-    // Windows has no signals: any of them ends the program outright.
-    (void)signal;
-    m_process.kill();
+    m_process.sendSignal(signal);
 #else
     ::kill(static_cast<pid_t>(m_process.processId()), signal);
 #endif

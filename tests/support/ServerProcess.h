@@ -1,7 +1,7 @@
 #pragma once
+#include "support/HostProcess.h"
 #include "support/TempDir.h"
 
-#include <QProcess>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,17 +59,15 @@ private:
     std::string m_program;
     TempDir m_folder;
     std::string m_database;
-    QProcess m_process;
+    HostProcess m_process;
     uint16_t m_port = 0;
     uint16_t m_consolePort = 0;
     std::string m_error;
     int m_exitCode = -1;
 };
 
-#ifdef DAUBMATE_BIN_DIR
-// The server built next to the tests.
+// The server of the host's build (for Windows tests, the Linux build's).
 inline std::string DaubmateServerProgram()
 {
-    return DAUBMATE_BIN_DIR "/daubmate-server";
+    return HostProgram("daubmate-server");
 }
-#endif
