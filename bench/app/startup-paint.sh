@@ -7,6 +7,11 @@
 # Painted is when the X server first drew in the window (bench/app/first-paint.py).
 #
 #   bench/app/startup-paint.sh [BUILD_DIR] [RUNS]
+#   bench/app/startup-paint.sh --instructions [BUILD_DIR]
+#
+# With --instructions, each program runs once under callgrind instead, and the instructions it
+# ran from its start to the first paint (its dynamic loading included) are printed: they do not
+# depend on the machine's load.
 #
 # BUILD_DIR defaults to build-release, RUNS to 10. Cold: the files the program mapped in an earlier
 # run (executable, libraries, plugins, fonts) are dropped from the page cache first; pages that
@@ -15,6 +20,11 @@
 # floor's, with the machine's load average.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+instructions=0
+if [[ ${1:-} == --instructions ]]; then
+    instructions=1
+    shift
+fi
 build=$(cd "${1:-build-release}" && pwd)
 runs=${2:-10}
 sites=200
@@ -48,8 +58,19 @@ watch() { # name, cache, first-paint options..., -- command
         echo "$name $cache $what $seconds" >>"$work/times"
     done <"$work/run.out"
 }
-floor() { watch floor "$1" --title "Daubmate floor" "${@:2}" -- "$build/bin/bench_paint_floor"; }
-client() { watch client "$1" --title Daubmate --tray --until-closed "${@:2}" -- "$build/bin/daubmate"; }
+# floor|client CACHE [first-paint options] [-- command], the program itself by default.
+floor() {
+    local cache=$1
+    shift
+    [[ " $* " == *" -- "* ]] || set -- "$@" -- "$build/bin/bench_paint_floor"
+    watch floor "$cache" --title "Daubmate floor" "$@"
+}
+client() {
+    local cache=$1
+    shift
+    [[ " $* " == *" -- "* ]] || set -- --tray --until-closed "$@" -- "$build/bin/daubmate"
+    watch client "$cache" --title Daubmate "$@"
+}
 
 # Dropped from the page cache: what each program mapped in a first run.
 evict() { # file list
@@ -66,6 +87,17 @@ for path in open(sys.argv[1]).read().split():
     { xargs -a "$1" fincore --bytes --noheadings --output RES 2>/dev/null || true; } |
         awk '{s += $1} END {print s + 0}' >>"$work/resident.$(basename "$1")"
 }
+if ((instructions)); then
+    # Ended as soon as the window painted: what callgrind counted is the way there.
+    floor callgrind -- valgrind --tool=callgrind --callgrind-out-file="$work/floor.callgrind" \
+        "$build/bin/bench_paint_floor"
+    client callgrind -- valgrind --tool=callgrind --callgrind-out-file="$work/client.callgrind" "$build/bin/daubmate"
+    for program in floor client; do
+        awk -v p="$program" '/^totals:/ {printf "%s: %.1f million instructions to the first paint\n", p, $2 / 1e6}' \
+            "$work/$program.callgrind"
+    done
+    exit 0
+fi
 floor first --maps "$work/floor.files"
 client first --maps "$work/client.files"
 : >"$work/times"
