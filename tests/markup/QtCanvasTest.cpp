@@ -166,9 +166,14 @@ TEST(QtCanvasText, HeldRunsDrawAsEachRunAlone)
         {"game", false, black, {}, 40},
         {"Alert ", true, maroon, {}, 40},
         {"gjpqy", false, maroon, {}, 40, 30}, // through the underline before it
+        // Runs of one font and colour are drawn together, runs of others apart: black, maroon,
+        // black, each over the one before, must not draw the second black one before the maroon.
+        {"moon ", false, black, {}, 56, 0, 2},
+        {"nerve ", false, maroon, {}, 56, 5},
+        {"mind", false, black, {}, 56, 5},
     };
     const auto draw = [&](QImage::Format format, bool oneCanvas) {
-        QImage image = Blank(format, 44);
+        QImage image = Blank(format, 60);
         QPainter painter(&image);
         std::optional<QtCanvas> shared;
         int x = 2;
