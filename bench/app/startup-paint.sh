@@ -28,6 +28,10 @@ fi
 build=$(cd "${1:-build-release}" && pwd)
 runs=${2:-10}
 sites=200
+/usr/bin/python3 -c 'import Xlib' 2>/dev/null || {
+    echo "python3-xlib is needed: scripts/install-deps.sh installs it" >&2
+    exit 1
+}
 for program in daubmate daubmate-server bench_paint_floor; do
     [[ -x $build/bin/$program ]] || {
         echo "$build/bin/$program is missing: build it first" >&2

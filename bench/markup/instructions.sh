@@ -15,7 +15,7 @@ build=$(cd "${1:-build-release}" && pwd)
 texts=${2:-300}
 paints=${3:-3}
 command -v valgrind >/dev/null || {
-    echo "valgrind is needed: apt-get install valgrind" >&2
+    echo "valgrind is needed: scripts/install-deps.sh installs it" >&2
     exit 1
 }
 
