@@ -92,13 +92,16 @@ for path in open(sys.argv[1]).read().split():
         awk '{s += $1} END {print s + 0}' >>"$work/resident.$(basename "$1")"
 }
 if ((instructions)); then
-    # Ended as soon as the window painted: what callgrind counted is the way there.
+    # Counted until the last control of the window has painted (the floor's label, the start-up
+    # window's progress bar): callgrind dumps what it counted there, and the rest of the run, until
+    # the program is ended, goes to later files.
     floor callgrind -- valgrind --tool=callgrind --callgrind-out-file="$work/floor.callgrind" \
-        "$build/bin/bench_paint_floor"
-    client callgrind -- valgrind --tool=callgrind --callgrind-out-file="$work/client.callgrind" "$build/bin/daubmate"
+        '--dump-after=QLabel::paintEvent*' "$build/bin/bench_paint_floor"
+    client callgrind -- valgrind --tool=callgrind --callgrind-out-file="$work/client.callgrind" \
+        '--dump-after=QProgressBar::paintEvent*' "$build/bin/daubmate"
     for program in floor client; do
         awk -v p="$program" '/^totals:/ {printf "%s: %.1f million instructions to the first paint\n", p, $2 / 1e6}' \
-            "$work/$program.callgrind"
+            "$work/$program.callgrind.1"
     done
     exit 0
 fi
