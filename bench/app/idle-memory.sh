@@ -19,16 +19,8 @@ fi
 build=$(cd "${1:-build-release}" && pwd)
 sites=200
 
-work=$(mktemp -d)
-chmod 700 "$work"
-pids=()
 source bench/app/stack.sh
-cleanup() {
-    stack_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-stack_start "$build" "$sites"
+stack_begin "$build" "$sites"
 
 # The client, as a user with a stored log-in and nothing else.
 "${client_env[@]}" "$build/bin/daubmate" >"$work/client.log" 2>&1 &

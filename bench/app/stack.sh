@@ -1,7 +1,9 @@
 # Sourced by the client benchmarks: the stack a client meets when it starts, on free ports and a
-# display of its own. The caller sets "work" (a private temporary folder) and a "pids" array, and
-# stops the processes listed in pids when it ends (stack_stop does).
+# display of its own.
 #
+#   stack_begin BUILD_DIR SITES   makes "work" (a private temporary folder) and the "pids" array,
+#                                 stops the processes listed in pids and removes work when the
+#                                 script ends, and starts the stack (stack_start)
 #   stack_start BUILD_DIR SITES   a virtual X display with a tray host, the chat server, and the web
 #                                 service with SITES sites, each with a logo of its own; sets
 #                                 display, service (host:port), client_home (a user with a stored
@@ -25,6 +27,14 @@ stack_port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 stack_stop() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
     wait 2>/dev/null || true
+}
+
+stack_begin() {
+    work=$(mktemp -d)
+    chmod 700 "$work"
+    pids=()
+    trap 'stack_stop; rm -rf "$work"' EXIT
+    stack_start "$@"
 }
 
 stack_start() {

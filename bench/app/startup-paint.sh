@@ -39,16 +39,8 @@ for program in daubmate daubmate-server bench_paint_floor; do
     }
 done
 
-work=$(mktemp -d)
-chmod 700 "$work"
-pids=()
 source bench/app/stack.sh
-cleanup() {
-    stack_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-stack_start "$build" "$sites"
+stack_begin "$build" "$sites"
 
 watch() { # name, cache, first-paint options..., -- command
     local name=$1 cache=$2
