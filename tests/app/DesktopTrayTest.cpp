@@ -7,6 +7,7 @@
 #include "app/TrayIcon.h"
 #include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
+#include "support/BuiltProgram.h"
 #include "support/RecordingOpeners.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -23,7 +24,14 @@
 namespace {
 struct DesktopClient : ::testing::Test
 {
-    void SetUp() override { ASSERT_TRUE(server.Started()) << server.Error(); }
+    void SetUp() override
+    {
+#ifdef _WIN32
+        GTEST_SKIP() << "these desktops without a notification area are X11 ones (Xvfb, a window manager, a "
+                        "tray host that comes and goes); Windows always has its taskbar's";
+#endif
+        ASSERT_TRUE(server.Started()) << server.Error();
+    }
 
     std::unique_ptr<Tfrm_Main> Start()
     {
@@ -32,7 +40,7 @@ struct DesktopClient : ::testing::Test
         auto window = std::make_unique<Tfrm_Main>(
             MainWindowDeps{dialogs,
                            instance,
-                           DAUBMATE_BIN_DIR "/daubmate",
+                           BuiltProgram("daubmate"),
                            [this] { ++terminations; },
                            opener,
                            browser,

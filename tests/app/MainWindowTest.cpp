@@ -1,7 +1,9 @@
 #include "MainWindowFixture.h"
+#include "SecondStart.h"
 #include "app/TrayIcon.h"
 #include "markup/TMarkupTreeView.h"
 #include "pictures/Pictures.h"
+#include "platform/ShortcutFile.h"
 #include "sites/AlertTime.h"
 
 #include <QAction>
@@ -81,11 +83,14 @@ TEST_F(MainWindowFixture, SecondInstanceShowsMessageAndEndsWhileFirstComesForwar
                                       "running at any one time.");
     EXPECT_EQ(terminations, 1);
 
+#ifndef _WIN32 // both starts on this thread: a Windows pipe's writer would wait for a reader that
+               // cannot run; SingleInstance's tests bring the first forward from another thread
     QElapsedTimer clock;
     clock.start();
     while (!activated && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(activated);
+#endif
     EXPECT_FALSE(secondWindow.TrayIcon().IsVisible());
 }
 
@@ -97,7 +102,7 @@ TEST_F(MainWindowFixture, ASecondStartDuringStartUpBringsTheWindowForwardOnlyAft
     QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { asked = true; });
     startup = [&](Tfrm_Main& w) {
         SingleInstance second(key);
-        EXPECT_TRUE(second.CheckSingleInstance());
+        EXPECT_TRUE(SecondStartFindsTheFirst(second));
         // The start-up window keeps the events flowing while it works.
         QElapsedTimer clock;
         clock.start();
@@ -249,7 +254,7 @@ TEST_F(MainWindowFixture, TrayActivationsAndShowHideAlternate)
 TEST_F(MainWindowFixture, StartWithDesktopCreatesDetectsAndRemovesTheAutostartEntry)
 {
     window.FormCreate();
-    const std::string entry = home.File("autostart") + "/Daubmate.desktop";
+    const std::string entry = home.File("autostart") + "/Daubmate" + ShortcutExtension();
     EXPECT_FALSE(window.StartwithWindows()->isChecked());
     window.StartwithWindows()->trigger();
     EXPECT_TRUE(window.StartwithWindows()->isChecked());
@@ -275,7 +280,7 @@ TEST_F(MainWindowFixture, AboutBoxAndHelp)
     EXPECT_EQ(dialogs.Seen()[0].kind, ScriptedDialogs::Kind::Information);
     // The copyright line under the version, as on the start-up window; the start time to the
     // second, as the popup shows times.
-    const std::string copyright = ReadVersionInfo(DAUBMATE_BIN_DIR "/daubmate").LegalCopyright;
+    const std::string copyright = ReadVersionInfo(BuiltProgram("daubmate")).LegalCopyright;
     ASSERT_FALSE(copyright.empty());
     const std::string started = PopupTimeText(ToDateTime(window.StartupTime()));
     EXPECT_EQ(std::count(started.begin(), started.end(), ':'), 2) << started;

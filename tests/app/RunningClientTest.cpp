@@ -7,6 +7,7 @@
 #include "markup/TMarkupTreeView.h"
 #include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
+#include "support/BuiltProgram.h"
 #include "support/RawTcpServer.h"
 #include "support/RecordingOpeners.h"
 #include "support/ServerProcess.h"
@@ -38,7 +39,7 @@ struct RunningClient : ::testing::Test
         auto window = std::make_unique<Tfrm_Main>(
             MainWindowDeps{dialogs,
                            instance,
-                           DAUBMATE_BIN_DIR "/daubmate",
+                           BuiltProgram("daubmate"),
                            [this] { ++terminations; },
                            opener,
                            browser,

@@ -1,6 +1,7 @@
 // A signed update published on the real service: checked, downloaded, verified and handed to
 // the real updater program, which replaces the client file and starts the client again.
 #include "platform/ScriptedDialogs.h"
+#include "support/BuiltProgram.h"
 #include "support/FileBytes.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -560,22 +561,26 @@ TEST(UpdateInstallKind, PackageFilesAndWritableFolders)
 {
     TempDir dir;
     WriteFile(dir.File("program"), "x");
+#ifndef _WIN32 // Windows has no package manager of the system: every copy updates itself
     EXPECT_TRUE(IsManagedInstall("/usr/bin/env")) << "root's file under /usr";
+#endif
     EXPECT_FALSE(IsManagedInstall(dir.File("program")));
     EXPECT_FALSE(IsManagedInstall(dir.File("absent")));
-    EXPECT_FALSE(IsManagedInstall(DAUBMATE_BIN_DIR "/daubmate")) << "the build tree";
+    EXPECT_FALSE(IsManagedInstall(BuiltProgram("daubmate"))) << "the build tree";
 
     EXPECT_TRUE(CanWriteFolder(dir.Path()));
     EXPECT_TRUE(CanWriteFolder(dir.File("not/made/yet")));
+#ifndef _WIN32 // under Wine every folder of the prefix is the user's
     EXPECT_FALSE(CanWriteFolder("/proc/sys")) << "read-only even for root";
     EXPECT_FALSE(CanWriteFolder("/proc/sys/not/made/yet"));
+#endif
 }
 
 TEST(UpdateSigner, SignsWhatTheEngineAccepts)
 {
     TempDir dir;
-    const std::string program = DAUBMATE_BIN_DIR "/daubmate-update-sign";
-    QProcess keygen;
+    const std::string program = HostProgram("daubmate-update-sign");
+    HostProcess keygen;
     keygen.start(QString::fromStdString(program), {QString::fromStdString(dir.File("secret.key"))});
     keygen.waitForFinished();
     EXPECT_EQ(keygen.exitCode(), 2) << "usage error without a command";
@@ -584,15 +589,17 @@ TEST(UpdateSigner, SignsWhatTheEngineAccepts)
     ASSERT_TRUE(keygen.waitForFinished());
     ASSERT_EQ(keygen.exitCode(), 0);
     const std::string publicKey = keygen.readAllStandardOutput().trimmed().toStdString();
+#ifndef _WIN32 // Windows shows no owner-only bits of a file of the host
     EXPECT_EQ(fs::status(dir.File("secret.key")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+#endif
     keygen.start(QString::fromStdString(program), {"keygen", QString::fromStdString(dir.File("secret.key"))});
     keygen.waitForFinished();
     EXPECT_NE(keygen.exitCode(), 0) << "an existing key is never overwritten";
 
     const auto sign = [&](const std::string& input, const QStringList& options) {
         WriteFile(dir.File("Daubmate.INF"), input);
-        QProcess signer;
+        HostProcess signer;
         signer.start(QString::fromStdString(program),
                      QStringList{"sign", QString::fromStdString(dir.File("secret.key")),
                                  QString::fromStdString(dir.File("Daubmate.INF")),
