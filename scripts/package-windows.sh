@@ -49,6 +49,11 @@ while [[ ${#pending[@]} -gt 0 ]]; do
     done
 done
 
+# What is shipped carries no debugging information (most of the size of the build's files).
+for file in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
+    $triple-strip --strip-unneeded "$file"
+done
+
 # Signing.
 cert=${DAUBMATE_CODESIGN_CERT:-}
 key=${DAUBMATE_CODESIGN_KEY:-}
