@@ -4,8 +4,9 @@
 # with osslsigncode, as is the installer.
 #   scripts/package-windows.sh
 # Signing: DAUBMATE_CODESIGN_CERT and DAUBMATE_CODESIGN_KEY (PEM files) name the certificate and
-# its key; without them a test certificate is made (scripts/make-test-codesign.sh) in
-# build-win32/codesign, whose ca.pem verifies the signatures.
+# its key, DAUBMATE_CODESIGN_CA the authorities that verify it (default: the system's); without
+# them a test certificate is made (scripts/make-test-codesign.sh) in build-win32/codesign, whose
+# ca.pem verifies the signatures. Every signature is verified before the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows-deps.sh
@@ -57,10 +58,12 @@ done
 # Signing.
 cert=${DAUBMATE_CODESIGN_CERT:-}
 key=${DAUBMATE_CODESIGN_KEY:-}
+ca=${DAUBMATE_CODESIGN_CA:-/etc/ssl/certs/ca-certificates.crt}
 if [[ -z $cert || -z $key ]]; then
     bash scripts/make-test-codesign.sh "$build/codesign" >/dev/null
     cert=$build/codesign/codesign.pem
     key=$build/codesign/codesign-key.pem
+    ca=$build/codesign/ca.pem
 fi
 sign="$PWD/$build/package/sign.sh"
 cat >"$sign" <<SIGN
@@ -79,4 +82,8 @@ setup=$build/package/daubmate-setup-$version.exe
 makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/$stage" -DOUTFILE="$PWD/$setup" -DSIGN="$sign" \
     packaging/windows/daubmate.nsi
 "$sign" "$setup"
+for file in "$stage"/daubmate.exe "$stage"/daubmate-updater.exe "$setup"; do
+    osslsigncode verify -CAfile "$ca" -in "$file" >/dev/null ||
+        { echo "the signature of $file does not verify" >&2; exit 1; }
+done
 echo "$setup ($(du -h "$setup" | cut -f1))"

@@ -10,8 +10,9 @@ goes to and comes from a chat user (bingofan, scripted) in the same channel; swi
 with Windows", ends through File > Exit (QUIT "Bye"), starts again with the stored log-in, looks
 at the registry, and uninstalls silently. Fails on the first step that is not as expected.
 
-    scripts/windows_e2e.py SETUP.exe SERVER_PROGRAM OUTPUT_DIR
+    scripts/windows_e2e.py SETUP.exe SERVER_PROGRAM OUTPUT_DIR CODESIGN_CA
 
+CODESIGN_CA holds the authorities the signatures of the installed programs are verified with.
 OUTPUT_DIR receives the screenshots (installer, tree, alert popup, conversation) and, on a
 failure, the screen at that moment.
 """
@@ -29,7 +30,7 @@ import time
 from chat_user import ChatUser
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SETUP, SERVER, OUTPUT = (os.path.abspath(a) for a in sys.argv[1:4])
+SETUP, SERVER, OUTPUT, CODESIGN_CA = (os.path.abspath(a) for a in sys.argv[1:5])
 USER, PASSWORD = "winplayer", "Wine2026play"
 CLASS = "daubmate.exe"
 
@@ -297,6 +298,10 @@ def main():
     check("daubmate.exe" in installed and "platforms/qwindows.dll" in installed and "uninstall.exe" in installed,
           "silent install into %LOCALAPPDATA%\\Programs\\Daubmate: " + ", ".join(sorted(installed)))
     check(not any(re.match(r"lib(ssl|crypto)", name) for name in installed), "no OpenSSL DLLs (linked statically)")
+    for program in ("daubmate.exe", "daubmate-updater.exe", "uninstall.exe"):
+        verified = subprocess.run(["osslsigncode", "verify", "-CAfile", CODESIGN_CA, "-in", os.path.join(folder, program)],
+                                  capture_output=True, text=True)
+        check(verified.returncode == 0, program + " is signed: " + verified.stdout.strip().splitlines()[-1])
     start_menu = user_folder("AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Daubmate.lnk")
     check(os.path.isfile(start_menu), "Start menu entry")
     uninstall_key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Daubmate"
