@@ -19,24 +19,23 @@ failure, the screen at that moment.
 import glob
 import os
 import re
-import shutil
-import signal
-import socket
 import subprocess
 import sys
-import tempfile
 import time
 
 from chat_user import ChatUser
+from client_session import Session, wait_until
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SETUP, SERVER, OUTPUT, CODESIGN_CA = (os.path.abspath(a) for a in sys.argv[1:5])
 USER, PASSWORD = "winplayer", "Wine2026play"
 CLASS = "daubmate.exe"
 
-work = tempfile.mkdtemp(prefix="daubmate-windows-e2e-")
+session = Session("daubmate-windows-e2e-", SERVER, lambda what: fail(what), lambda *args: wait_for(*args))
+work = session.work
+start = session.start
+read = session.read
+admin = session.admin
 prefix = os.path.join(work, "prefix")
-started = []
 results = []
 facts = {}
 
@@ -46,10 +45,7 @@ def fail(what):
     print("windows-e2e: FAILED: " + what, file=sys.stderr)
     if "DISPLAY" in os.environ:
         screenshot("failure.png")
-    for name in sorted(os.listdir(work)):
-        if name.endswith(".log"):
-            with open(os.path.join(work, name), errors="replace") as log:
-                print("--- " + name + "\n" + log.read()[-1500:], file=sys.stderr)
+    session.print_logs()
     raise SystemExit(1)
 
 
@@ -60,35 +56,8 @@ def check(ok, what):
     print("  pass: " + what, flush=True)
 
 
-def start(args, log, **kwargs):
-    process = subprocess.Popen(args, stdout=open(os.path.join(work, log), "a"), stderr=subprocess.STDOUT,
-                               start_new_session=True, **kwargs)
-    started.append(process)
-    return process
-
-
 def wait_for(seconds, what, condition):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        try:
-            result = condition()
-            if result:
-                return result
-        except (OSError, subprocess.CalledProcessError, ValueError):  # not there yet
-            pass
-        time.sleep(0.2)
-    fail("timed out waiting for " + what)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def read(name):
-    with open(os.path.join(work, name), errors="replace") as f:
-        return f.read()
+    return wait_until(seconds, condition) or fail("timed out waiting for " + what)
 
 
 def screenshot(name, window="root"):
@@ -99,21 +68,6 @@ def screenshot(name, window="root"):
 
 
 # --- the display, Wine and the keyboard ------------------------------------------------------
-
-def start_display():
-    read_end, write_end = os.pipe()
-    start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], "xvfb.log",
-          pass_fds=(write_end,))
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            fail("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return ":" + number.decode().strip()
-
 
 def wine_env():
     # The Linux side's Qt settings must not reach the Windows Qt: Wine hands the environment on.
@@ -205,29 +159,11 @@ def type_text(text):
 
 # --- the service and the chat server ----------------------------------------------------------
 
-def admin(*args):
-    return subprocess.run([SERVER, "admin", "--db", os.path.join(work, "service.db"), *args], check=True,
-                          capture_output=True, text=True).stdout
-
-
 def start_stack():
-    chat_port = free_port()
-    key = os.path.join(work, "chat-token-key")
-    with open(key, "w") as f:
-        f.write(os.urandom(24).hex() + "\n")
-    os.chmod(key, 0o600)
-    # Checked chat identities need root or password-less sudo (start-ngircd.sh): then contacts show on-line.
-    ngircd = start(["bash", os.path.join(ROOT, "scripts/start-ngircd.sh"), "--chat-auth", SERVER, key,
-                    os.path.join(work, "ngircd"), str(chat_port)], "ngircd.log")
-    time.sleep(0.5)
-    if ngircd.poll() is not None:
+    port, checked = session.start_stack()
+    # Contacts show on-line only where the chat server checks who is who.
+    if not checked:
         fail("ngircd with checked chat identities needs root or password-less sudo")
-    wait_for(20, "the chat server", lambda: socket.create_connection(("127.0.0.1", chat_port), timeout=1))
-    port = free_port()
-    start([SERVER, "--db", os.path.join(work, "service.db"), "--data-dir", os.path.join(ROOT, "server/data"),
-           "--port", str(port), "--seed", "demo", "--hash-cost", "min", "--chat-host", "127.0.0.1",
-           "--chat-port", str(chat_port), "--chat-token-key-file", key], "service.log")
-    wait_for(30, "the web service", lambda: "listening on" in read("service.log"))
     return port
 
 
@@ -274,7 +210,7 @@ def exit_client(process):
 
 def main():
     os.makedirs(os.path.join(work, "home"))
-    display = start_display()
+    display = session.start_display()
     os.environ["DISPLAY"] = display
 
     print("Wine: a new prefix", flush=True)
@@ -396,7 +332,8 @@ def main():
 
     print("next start: the stored log-in", flush=True)
     client, began = start_client("client2.log", exe)
-    wait_for(60, "the first window", windows)
+    # Looked for often: the time to the first window is a figure this script reports.
+    wait_until(60, windows, lambda _: time.sleep(0.02)) or fail("timed out waiting for the first window")
     facts["start-up"] = time.monotonic() - began
     wait_for(120, "the log-in and the chat", lambda: registrations() == 2)
     check(not windows("^New User$"), "logged in with the stored log-in, no dialog")
@@ -433,18 +370,7 @@ def main():
 def stop_all():
     if os.path.isdir(prefix):
         subprocess.run(["wineserver", "-k"], env=wine_env(), capture_output=True)
-    for process in reversed(started):
-        if process.poll() is None:
-            try:
-                os.killpg(process.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-    for process in reversed(started):
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-    shutil.rmtree(work, ignore_errors=True)
+    session.stop_all()
 
 
 if __name__ == "__main__":
