@@ -6,7 +6,9 @@
 # Signing: DAUBMATE_CODESIGN_CERT and DAUBMATE_CODESIGN_KEY (PEM files) name the certificate and
 # its key, DAUBMATE_CODESIGN_CA the authorities that verify it (default: the system's); without
 # them a test certificate is made (scripts/make-test-codesign.sh) in build-win32/codesign, whose
-# ca.pem verifies the signatures. Every signature is verified before the script ends.
+# ca.pem verifies the signatures. DAUBMATE_CODESIGN_TIMESTAMP_URL names a time-stamping service
+# (RFC 3161), so that signatures stay good after the certificate expires. Every signature is
+# verified before the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows-deps.sh
@@ -65,14 +67,18 @@ if [[ -z $cert || -z $key ]]; then
     key=$build/codesign/codesign-key.pem
     ca=$build/codesign/ca.pem
 fi
+timestamp=()
+[[ -n ${DAUBMATE_CODESIGN_TIMESTAMP_URL:-} ]] && timestamp=(-ts "$DAUBMATE_CODESIGN_TIMESTAMP_URL")
 sign="$PWD/$build/package/sign.sh"
-cat >"$sign" <<SIGN
-#!/usr/bin/env bash
-# Signs the file named by \$1 in place.
-set -euo pipefail
-osslsigncode sign -certs "$PWD/$cert" -key "$PWD/$key" -n "Daubmate" -h sha256 -in "\$1" -out "\$1.signed" >/dev/null
-mv "\$1.signed" "\$1"
-SIGN
+{
+    echo '#!/usr/bin/env bash'
+    echo '# Signs the file named by $1 in place.'
+    echo 'set -euo pipefail'
+    printf 'osslsigncode sign -certs %q -key %q -n Daubmate -h sha256' "$(realpath "$cert")" "$(realpath "$key")"
+    [[ ${#timestamp[@]} -eq 0 ]] || printf ' %q' "${timestamp[@]}"
+    echo ' -in "$1" -out "$1.signed" >/dev/null'
+    echo 'mv "$1.signed" "$1"'
+} >"$sign"
 chmod +x "$sign"
 for program in "$stage"/daubmate.exe "$stage"/daubmate-updater.exe; do
     "$sign" "$program"
