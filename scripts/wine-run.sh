@@ -46,14 +46,18 @@ out=$(mktemp) err=$(mktemp)
 python3 "$here/scripts/host-broker.py" "$port_file" &
 broker=$!
 trap 'kill $broker 2>/dev/null; wait $broker 2>/dev/null; rm -f "$port_file" "$out" "$err"' EXIT
-for _ in $(seq 100); do [[ -s $port_file ]] && break; sleep 0.05; done
+# A loaded machine may take a while to start Python.
+for _ in $(seq 600); do [[ -s $port_file ]] && break; sleep 0.05; done
+[[ -s $port_file ]] || { echo "wine-run.sh: the broker for programs of this machine did not start" >&2; exit 1; }
 DAUBMATE_HOST_BROKER=$(cat "$port_file")
 export DAUBMATE_HOST_BROKER
 wine "$@" <&0 >"$out" 2>"$err" &
 program=$!
 trap 'kill $program 2>/dev/null' INT TERM
 tail -s 0.1 -n +1 -f --pid=$program "$err" >&2 &
+errors=$!
 tail -s 0.1 -n +1 -f --pid=$program "$out"
 status=0
 wait $program || status=$?
+wait $errors || true
 exit $status
