@@ -236,10 +236,11 @@ cat >"$tmp" <<CONF
     $password_line
     PidFile =
     MotdFile = $motd
-    ConnectRetry = 5
     $uid_line
 
 [Limits]
+    # A linked server that restarts is linked again within seconds, not ngircd's minute.
+    ConnectRetry = 5
     MaxConnectionsIP = 0
     MaxNickLength = 31
     MaxPenaltyTime = 0

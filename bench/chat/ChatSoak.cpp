@@ -4,39 +4,29 @@
 // user does it, by File > Reconnect after a moment's reaction, again while the server is still
 // down. Meanwhile the sessions write to contacts they see on-line through their conversation
 // windows.
-//   bench_chat_soak --source DIR --server PROGRAM [--sessions N] [--restarts K] [--down SECONDS]
+//   bench_chat_soak [--sessions N] [--restarts K] [--down SECONDS]
 // Prints, per restart, how long presence took to be whole again; the largest reconnect burst a
 // server took (registrations in one second); and the messages a window showed as sent that never
 // arrived. Exits 1 when presence did not come back or a message was lost without a word.
 #include "app/ContactPresence.h"
 #include "chat/ChatSession.h"
+#include "chat/IrcServerProcess.h"
+#include "chat/ScriptedIrcPeer.h"
 #include "contacts/ConversationLines.h"
 #include "contacts/InstantMessaging.h"
 #include "contacts/Tfrm_IM.h"
 #include "markup/TMarkupListBox.h"
 #include "platform/DesktopOpener.h"
 #include "platform/ScriptedDialogs.h"
-#include "server/ChatToken.h"
 #include "sites/ContactKey.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <netinet/in.h>
 #include <random>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -47,96 +37,23 @@ double Seconds(Clock::duration span)
     return std::chrono::duration<double>(span).count();
 }
 
-void Spin(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool Accepts(uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
-uint16_t FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class NoDesktop : public DesktopOpener
 {
 public:
     bool Open(const std::string&) override { return true; }
 };
 
-// One chat server of the pair, run by the project's start script.
-struct ChatServer
-{
-    QStringList arguments;
-    uint16_t port = 0;
-    std::string name;
-    QProcess process;
-
-    bool Start()
-    {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start("bash", arguments);
-        QElapsedTimer waited;
-        waited.start();
-        while (!Accepts(port)) {
-            if (process.state() == QProcess::NotRunning || waited.elapsed() > 30000)
-                return false;
-            Spin(20);
-        }
-        return true;
-    }
-    // As a crash would: the kernel closes its connections, the server says nothing.
-    void Kill()
-    {
-        const auto script = static_cast<pid_t>(process.processId());
-        std::ifstream children("/proc/" + std::to_string(script) + "/task/" + std::to_string(script) + "/children");
-        pid_t ngircd = 0;
-        children >> ngircd;
-        if (ngircd > 0)
-            ::kill(ngircd, SIGKILL);
-        process.waitForFinished(10000);
-    }
-    void Stop()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-};
-
 // A user's client: the chat session, presence over the contact list and the conversations.
 struct Session
 {
-    Session(int index, int count, std::string folder)
+    Session(int index, int count, std::string folder, std::function<std::optional<ChatSession::ChatLogin>()> renewLogin)
         : Index(index), UserId(std::to_string(index + 1)), UserName("soak" + std::to_string(index)),
           Chat({[] { return false; },
                 [] { return false; },
                 [] {},
                 {},
                 [this] { Presence.Refresh(); },
-                {},
+                std::move(renewLogin),
                 [this](const std::string& nick) { Messaging.IRCUndelivered(nick); }}),
           Presence(Chat.IRC().Users, Contacts, [] {}),
           Messaging({Contacts, Chat.IRC(), Dialogs, Desktop, std::move(folder)})
@@ -164,7 +81,7 @@ struct Session
     bool Joined() const
     {
         const TIrcChannels::Record channel = Chat.IRC().Channels().Find(ChatSession::Channel);
-        return channel && channel->Joined;
+        return Chat.IRC().GetState() == TIrcClient::State::Connected && channel && channel->Joined;
     }
     bool SeesEveryone() const
     {
@@ -187,8 +104,6 @@ struct Session
 
 struct Options
 {
-    std::string source;
-    std::string server;
     int sessions = 40;
     int restarts = 3;
     double down = 3;
@@ -200,11 +115,7 @@ std::optional<Options> ParseOptions(const QStringList& args)
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& name = args[i];
         const QString& value = args[i + 1];
-        if (name == "--source")
-            options.source = value.toStdString();
-        else if (name == "--server")
-            options.server = value.toStdString();
-        else if (name == "--sessions")
+        if (name == "--sessions")
             options.sessions = value.toInt();
         else if (name == "--restarts")
             options.restarts = value.toInt();
@@ -213,8 +124,7 @@ std::optional<Options> ParseOptions(const QStringList& args)
         else
             return std::nullopt;
     }
-    if (args.size() % 2 == 0 || options.source.empty() || options.server.empty() || options.sessions < 2 ||
-        options.restarts < 1)
+    if (args.size() % 2 == 0 || options.sessions < 2 || options.restarts < 1)
         return std::nullopt;
     return options;
 }
@@ -252,16 +162,20 @@ WindowCount CountLines(const Tfrm_IM& window)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Conversation windows come forward on every message; offscreen says it cannot, each time.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtWarningMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     QApplication app(argc, argv);
     const std::optional<Options> parsed = ParseOptions(app.arguments());
     if (!parsed) {
-        std::fprintf(stderr, "usage: bench_chat_soak --source DIR --server PROGRAM [--sessions N] [--restarts K] "
-                             "[--down SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_chat_soak [--sessions N] [--restarts K] [--down SECONDS]\n");
         return 2;
     }
     const Options options = *parsed;
-    QTemporaryDir work;
-    const std::string dir = work.path().toStdString();
+    const TempDir work;
+    const std::string dir = work.Path();
     std::mt19937 random(std::random_device{}());
     const auto between = [&](double low, double high) {
         return std::chrono::duration_cast<Clock::duration>(
@@ -269,48 +183,33 @@ int main(int argc, char** argv)
     };
 
     // The pair, linked as the cluster links them, each checking chat tokens through PAM.
-    std::string key;
-    for (int i = 0; i < 32; ++i)
-        key += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-    std::ofstream(dir + "/key") << key << "\n";
-    std::ofstream(dir + "/link") << "link" << key << "\n";
-    ChatServer servers[2];
-    for (int n = 0; n < 2; ++n) {
-        servers[n].port = FreePort();
-        servers[n].name = "chat" + std::to_string(n + 1) + ".soak.local";
+    const std::string key = "key-" + IrcServerProcess::RandomPassword();
+    const std::string link = IrcServerProcess::RandomPassword();
+    IrcServerProcess one(IrcServerProcess::TokenKey{key}, {0, "chat1.soak.local", {"chat2.soak.local"}, link});
+    if (!one.Ready()) {
+        std::fprintf(stderr, "chat server 1 did not start (PAM needs root or password-less sudo):\n%s\n",
+                     one.Log().c_str());
+        return 1;
     }
-    for (int n = 0; n < 2; ++n) {
-        const QString peer = n == 0 ? QString::fromStdString(servers[1].name)
-                                    : QString::fromStdString(servers[0].name + ":" + std::to_string(servers[0].port));
-        servers[n].arguments = {QString::fromStdString(options.source + "/scripts/start-ngircd.sh"),
-                                "--name",
-                                QString::fromStdString(servers[n].name),
-                                "--link-password-file",
-                                QString::fromStdString(dir + "/link"),
-                                "--peer",
-                                peer,
-                                "--chat-auth",
-                                QString::fromStdString(options.server),
-                                QString::fromStdString(dir + "/key"),
-                                QString::fromStdString(dir + "/chat" + std::to_string(n + 1)),
-                                QString::number(servers[n].port)};
-        if (!servers[n].Start()) {
-            std::fprintf(stderr, "chat server %d did not start (PAM needs root or password-less sudo):\n%s\n", n + 1,
-                         servers[n].process.readAll().constData());
-            return 1;
-        }
+    IrcServerProcess two(IrcServerProcess::TokenKey{key},
+                         {0, "chat2.soak.local", {"chat1.soak.local:" + std::to_string(one.Port())}, link});
+    if (!two.Ready()) {
+        std::fprintf(stderr, "chat server 2 did not start:\n%s\n", two.Log().c_str());
+        return 1;
     }
+    IrcServerProcess* servers[2] = {&one, &two};
+    const char* names[2] = {"chat1", "chat2"};
 
-    const auto now = [] {
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    };
     std::vector<std::unique_ptr<Session>> sessions;
     for (int i = 0; i < options.sessions; ++i) {
-        sessions.push_back(std::make_unique<Session>(i, options.sessions, dir));
+        IrcServerProcess& server = *servers[i % 2];
+        const std::string id = std::to_string(i + 1);
+        // Chat tokens are good for an hour here; a longer soak renews them as the client does.
+        sessions.push_back(std::make_unique<Session>(i, options.sessions, dir, [&server, id] {
+            return ChatSession::ChatLogin{"127.0.0.1", std::to_string(server.Port()), server.PasswordFor(id)};
+        }));
         Session& s = *sessions.back();
-        s.Chat.StartChat("127.0.0.1", std::to_string(servers[i % 2].port), MakeChatToken(key, i + 1, now() + 86400),
-                         s.UserName, s.UserId);
+        s.Chat.StartChat("127.0.0.1", std::to_string(server.Port()), server.PasswordFor(id), s.UserName, s.UserId);
     }
     const auto presenceWhole = [&] {
         return std::all_of(sessions.begin(), sessions.end(),
@@ -350,7 +249,7 @@ int main(int argc, char** argv)
             window.SetInputText("soak message " + std::to_string(++messageNumber));
             s.Messaging.Send(window);
         }
-        Spin(50);
+        SpinUntil([] { return false; }, 50);
     };
     const auto runFor = [&](Clock::duration span, const std::function<bool()>& until = {}) {
         const Clock::time_point end = Clock::now() + span;
@@ -372,20 +271,37 @@ int main(int argc, char** argv)
     std::vector<double> wholeAfter;
     bool failed = false;
     for (int round = 0; round < 2 * options.restarts; ++round) {
-        ChatServer& server = servers[round % 2];
+        IrcServerProcess& server = *servers[round % 2];
+        const auto itsSessionsClosed = [&] {
+            for (size_t i = round % 2; i < sessions.size(); i += 2) {
+                if (sessions[i]->Chat.ChatServerStatus() != "Disconnected")
+                    return false;
+            }
+            return true;
+        };
         const Clock::time_point killed = Clock::now();
         server.Kill();
-        runFor(between(options.down, options.down));
-        if (!server.Start()) {
-            std::printf("%s did not start again\n", server.name.c_str());
+        runFor(std::chrono::seconds(10), itsSessionsClosed);
+        const double noticed = Seconds(Clock::now() - killed);
+        runFor(killed + between(options.down, options.down) - Clock::now());
+        server.Start();
+        if (!server.Ready()) {
+            std::printf("%s did not start again:\n%s\n", names[round % 2], server.Log().c_str());
             failed = true;
             break;
         }
         const Clock::time_point back = Clock::now();
+        const auto everyoneJoined = [&] {
+            return std::all_of(sessions.begin(), sessions.end(), [](const auto& s) { return s->Joined(); });
+        };
+        runFor(std::chrono::minutes(3), everyoneJoined);
+        const double joined = Seconds(Clock::now() - back);
         const bool whole = runFor(std::chrono::minutes(3), presenceWhole);
         const double after = Seconds(Clock::now() - back);
-        std::printf("restart %d: %s down %.1f s; presence %s %.1f s after it came back\n", round + 1,
-                    server.name.c_str(), Seconds(back - killed), whole ? "whole" : "NOT whole", after);
+        std::printf("restart %d: %s down %.1f s, its sessions saw the chat close within %.2f s; all sessions in the "
+                    "channel again %.1f s and presence %s %.1f s after it came back\n",
+                    round + 1, names[round % 2], Seconds(back - killed), noticed, joined, whole ? "whole" : "NOT whole",
+                    after);
         if (!whole) {
             failed = true;
             break;
@@ -409,7 +325,7 @@ int main(int argc, char** argv)
                 ++first;
             if (static_cast<int>(last - first + 1) > burst) {
                 burst = static_cast<int>(last - first + 1);
-                burstServer = servers[n].name;
+                burstServer = names[n];
             }
         }
     }
@@ -442,7 +358,5 @@ int main(int argc, char** argv)
     std::printf("messages: %d written, %d delivered, %d shown as not sent, %d shown as sent but never delivered, "
                 "%d delivered though shown as not sent\n",
                 sent, delivered, notices, lost, unexpected);
-    for (ChatServer& server : servers)
-        server.Stop();
     return failed || lost > 0 ? 1 : 0;
 }

@@ -21,4 +21,4 @@ for program in bench_chat_soak daubmate-server; do
 done
 # Every session holds a connection, and every server a descriptor per session.
 ulimit -n "$(ulimit -Hn)"
-exec "$build/bin/bench_chat_soak" --source "$root" --server "$build/bin/daubmate-server" "$@"
+exec "$build/bin/bench_chat_soak" "$@"

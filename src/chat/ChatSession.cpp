@@ -230,6 +230,8 @@ void ChatSession::IRCError(const TIrcUser*, const std::string& numeric, const st
         return;
     if (numeric == "433" && m_registering && m_irc.GetState() == TIrcClient::State::LoggingOn && WaitForNick())
         return;
+    // The session ends this attempt itself: the close that follows is no refusal.
+    m_registering = false;
     try {
         // A quit line the link cannot take still leaves nobody on-line: the chat is over either way.
         try {

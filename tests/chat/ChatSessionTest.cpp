@@ -217,7 +217,11 @@ TEST_F(ChatSessionTest, NickStillHeldIsWaitedForThenGivenUp)
     ASSERT_TRUE(WaitReceived("QUIT :Bye\r\n\r\nNICK OtherNick\r\n\r\n"));
     EXPECT_EQ(m_session.IRC().Users.Count(), 0);
     EXPECT_EQ(m_rebuilds, 1);
+    m_peer.Hangup();
+    ASSERT_TRUE(SpinUntil([&] { return m_session.ChatServerStatus() == "Disconnected"; }));
+    SpinUntil([] { return false; }, 300);
     EXPECT_EQ(m_peer.Accepted(), 4);
+    EXPECT_EQ(m_renewals, 0) << "the session quit itself: the close is no refusal";
 }
 
 // The server closes before its welcome (an expired chat token, say): one fresh log-in, one more
