@@ -1,32 +1,29 @@
-// Chat restarts under load: N chat sessions of ours, wired as the main window wires them (presence,
-// conversations), on a linked pair of ngircd that check chat tokens through PAM. Each server is
-// killed and started again several times; every session whose chat closed comes back the way a
-// user does it, by File > Reconnect after a moment's reaction, again while the server is still
-// down. Meanwhile the sessions write to contacts they see on-line through their conversation
-// windows.
+// Chat restarts under load: N clients of ours (bench_chat_soak_client, one process each, wired as
+// the main window wires the chat) on a linked pair of ngircd that check chat tokens through PAM.
+// Each server is killed and started again several times; every client whose chat closed comes
+// back the way a user does it, by File > Reconnect 1 to 5 s after it noticed (again while the
+// server is still down). Meanwhile every client writes every 1 to 3 s to a contact it shows
+// on-line, through its conversation window.
 //   bench_chat_soak [--sessions N] [--restarts K] [--down SECONDS]
-// Prints, per restart, how long presence took to be whole again; the largest reconnect burst a
-// server took (registrations in one second); and the messages a window showed as sent that never
-// arrived. Exits 1 when presence did not come back or a message was lost without a word.
-#include "app/ContactPresence.h"
-#include "chat/ChatSession.h"
+// Prints, per restart, how long the clients took to notice, to be back in the channel and to show
+// presence whole again; the largest reconnect burst a server took (registrations within one
+// second); and the messages a window showed as sent that never arrived, each with when it was
+// written. Exits 1 when presence did not come back or a message was lost without a word.
 #include "chat/IrcServerProcess.h"
 #include "chat/ScriptedIrcPeer.h"
-#include "contacts/ConversationLines.h"
-#include "contacts/InstantMessaging.h"
-#include "contacts/Tfrm_IM.h"
-#include "markup/TMarkupListBox.h"
-#include "platform/DesktopOpener.h"
-#include "platform/ScriptedDialogs.h"
-#include "sites/ContactKey.h"
-#include "support/TempDir.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -37,69 +34,32 @@ double Seconds(Clock::duration span)
     return std::chrono::duration<double>(span).count();
 }
 
-class NoDesktop : public DesktopOpener
+// One message, as its window showed it and as its recipient got it.
+struct Message
 {
-public:
-    bool Open(const std::string&) override { return true; }
+    size_t from = 0;
+    size_t to = 0;
+    Clock::time_point at;
+    // The window said it did not go out, at once or when the server answered that nobody has the
+    // nick any more.
+    bool noticed = false;
+    bool arrived = false;
 };
 
-// A user's client: the chat session, presence over the contact list and the conversations.
-struct Session
+// A client process and what it last reported.
+struct Client
 {
-    Session(int index, int count, std::string folder, std::function<std::optional<ChatSession::ChatLogin>()> renewLogin)
-        : Index(index), UserId(std::to_string(index + 1)), UserName("soak" + std::to_string(index)),
-          Chat({[] { return false; },
-                [] { return false; },
-                [] {},
-                {},
-                [this] { Presence.Refresh(); },
-                std::move(renewLogin),
-                [this](const std::string& nick) { Messaging.IRCUndelivered(nick); }}),
-          Presence(Chat.IRC().Users, Contacts, [] {}),
-          Messaging({Contacts, Chat.IRC(), Dialogs, Desktop, std::move(folder)})
-    {
-        for (int other = 0; other < count; ++other) {
-            if (other != index)
-                Contacts.push_back({std::to_string(other + 1), "soak" + std::to_string(other), false, false, nullptr});
-        }
-        TIrcClient& irc = Chat.IRC();
-        irc.OnJoin = [this](const TIrcUser& user, const TIrcChannel*) { Presence.IRCJoin(user.Nick, user.Address); };
-        irc.OnPart = [this](const TIrcUser& user, const TIrcChannel*) { Presence.IRCPart(user.Nick, user.Address); };
-        irc.OnQuit = [this](const TIrcUser& user) { Presence.IRCPart(user.Nick, user.Address); };
-        irc.OnMessage = [this](const TIrcUser& user, const TIrcChannel* channel, const std::string& content) {
-            Messaging.IRCMessage(user.Nick, user.Address, channel != nullptr, content);
-        };
-        Messaging.SetUserName([this] { return UserName; });
-        Messaging.SetIrcDisconnected([this] { Chat.IRCDisconnected(); });
-        auto connected = irc.OnConnected;
-        irc.OnConnected = [this, connected] {
-            Welcomes.push_back(Clock::now());
-            connected();
-        };
-    }
+    size_t index = 0;
+    QProcess process;
+    std::string pending;
+    bool connected = false;
+    bool joined = false;
+    int online = 0;
+    std::vector<Clock::time_point> welcomes;
+    std::optional<Clock::time_point> reconnectAt;
+    Clock::time_point nextMessage;
 
-    bool Joined() const
-    {
-        const TIrcChannels::Record channel = Chat.IRC().Channels().Find(ChatSession::Channel);
-        return Chat.IRC().GetState() == TIrcClient::State::Connected && channel && channel->Joined;
-    }
-    bool SeesEveryone() const
-    {
-        return std::all_of(Contacts.begin(), Contacts.end(), [](const TContacts& c) { return c.Online; });
-    }
-
-    int Index;
-    std::string UserId;
-    std::string UserName;
-    std::vector<TContacts> Contacts;
-    ScriptedDialogs Dialogs;
-    NoDesktop Desktop;
-    ChatSession Chat;
-    ContactPresence Presence;
-    InstantMessaging Messaging;
-    std::vector<Clock::time_point> Welcomes;
-    // When the user chooses File > Reconnect next; unset while the chat runs.
-    std::optional<Clock::time_point> ReconnectAt;
+    void Command(const std::string& line) { process.write((line + "\n").c_str()); }
 };
 
 struct Options
@@ -113,14 +73,12 @@ std::optional<Options> ParseOptions(const QStringList& args)
 {
     Options options;
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        const QString& name = args[i];
-        const QString& value = args[i + 1];
-        if (name == "--sessions")
-            options.sessions = value.toInt();
-        else if (name == "--restarts")
-            options.restarts = value.toInt();
-        else if (name == "--down")
-            options.down = value.toDouble();
+        if (args[i] == "--sessions")
+            options.sessions = args[i + 1].toInt();
+        else if (args[i] == "--restarts")
+            options.restarts = args[i + 1].toInt();
+        else if (args[i] == "--down")
+            options.down = args[i + 1].toDouble();
         else
             return std::nullopt;
     }
@@ -129,53 +87,17 @@ std::optional<Options> ParseOptions(const QStringList& args)
     return options;
 }
 
-// Own messages and the notices after them, and received messages, in one conversation window.
-struct WindowCount
-{
-    int own = 0;
-    int notices = 0;
-    int received = 0;
-};
-
-WindowCount CountLines(const Tfrm_IM& window)
-{
-    const std::string ownStart = "<ind x=\"10\"><font color=\"" + ConversationLines::ColorToHex(window.MyColor) + "\">";
-    const std::string receivedStart =
-        "<ind x=\"10\"><font color=\"" + ConversationLines::ColorToHex(window.ContactColor) + "\">";
-    const std::string offline = ConversationLines::Offline(window.MyColor);
-    const std::string disconnected = ConversationLines::Disconnected(window.MyColor);
-    WindowCount count;
-    for (int i = 0; i < window.msgBox->Count(); ++i) {
-        const std::string line = window.msgBox->Item(i);
-        if (line == offline || line == disconnected)
-            ++count.notices;
-        else if (line.starts_with(ownStart))
-            ++count.own;
-        else if (line.starts_with(receivedStart))
-            ++count.received;
-    }
-    return count;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Conversation windows come forward on every message; offscreen says it cannot, each time.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const std::optional<Options> parsed = ParseOptions(app.arguments());
     if (!parsed) {
         std::fprintf(stderr, "usage: bench_chat_soak [--sessions N] [--restarts K] [--down SECONDS]\n");
         return 2;
     }
     const Options options = *parsed;
-    const TempDir work;
-    const std::string dir = work.Path();
     std::mt19937 random(std::random_device{}());
     const auto between = [&](double low, double high) {
         return std::chrono::duration_cast<Clock::duration>(
@@ -200,54 +122,89 @@ int main(int argc, char** argv)
     IrcServerProcess* servers[2] = {&one, &two};
     const char* names[2] = {"chat1", "chat2"};
 
-    std::vector<std::unique_ptr<Session>> sessions;
+    std::map<std::string, Message> messages;
+    std::vector<std::string> order;
+    std::vector<std::unique_ptr<Client>> clients;
+    const auto heard = [&](Client& client, const std::string& line) {
+        std::istringstream words(line);
+        std::string what;
+        words >> what;
+        const std::string rest = line.size() > what.size() ? line.substr(what.size() + 1) : std::string();
+        if (what == "state") {
+            words >> client.connected >> client.joined >> client.online;
+        } else if (what == "welcome") {
+            client.welcomes.push_back(Clock::now());
+        } else if (what == "received") {
+            // May come before the sender's report.
+            messages[rest].arrived = true;
+        } else if (what == "sent") {
+            // "sent soak message K TO NOTICED"
+            std::string text, word;
+            std::vector<std::string> parts;
+            while (words >> word)
+                parts.push_back(word);
+            if (parts.size() < 4)
+                return;
+            for (size_t i = 0; i + 2 < parts.size(); ++i)
+                text += (i ? " " : "") + parts[i];
+            Message& message = messages[text];
+            message.from = client.index;
+            message.to = std::stoul(parts[parts.size() - 2]);
+            message.at = Clock::now();
+            message.noticed = parts.back() == "1";
+            order.push_back(text);
+        } else if (what == "undelivered") {
+            // The last message from this client to the user of that nick.
+            for (auto it = order.rbegin(); it != order.rend(); ++it) {
+                Message& message = messages[*it];
+                if (message.from == client.index &&
+                    rest == "soak" + std::to_string(message.to) + "_" + std::to_string(message.to + 1)) {
+                    message.noticed = true;
+                    break;
+                }
+            }
+        }
+    };
+    const QString program = QCoreApplication::applicationDirPath() + "/bench_chat_soak_client";
     for (int i = 0; i < options.sessions; ++i) {
-        IrcServerProcess& server = *servers[i % 2];
-        const std::string id = std::to_string(i + 1);
-        // Chat tokens are good for an hour here; a longer soak renews them as the client does.
-        sessions.push_back(std::make_unique<Session>(i, options.sessions, dir, [&server, id] {
-            return ChatSession::ChatLogin{"127.0.0.1", std::to_string(server.Port()), server.PasswordFor(id)};
-        }));
-        Session& s = *sessions.back();
-        s.Chat.StartChat("127.0.0.1", std::to_string(server.Port()), server.PasswordFor(id), s.UserName, s.UserId);
+        clients.push_back(std::make_unique<Client>());
+        Client& client = *clients.back();
+        client.index = static_cast<size_t>(i);
+        QObject::connect(&client.process, &QProcess::readyReadStandardOutput, [&client, &heard] {
+            client.pending += client.process.readAllStandardOutput().toStdString();
+            for (size_t end; (end = client.pending.find('\n')) != std::string::npos; client.pending.erase(0, end + 1))
+                heard(client, client.pending.substr(0, end));
+        });
+        client.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.process.start(program,
+                             {"--index", QString::number(i), "--count", QString::number(options.sessions), "--port",
+                              QString::number(servers[i % 2]->Port()), "--key", QString::fromStdString(key)});
     }
     const auto presenceWhole = [&] {
-        return std::all_of(sessions.begin(), sessions.end(),
-                           [](const auto& s) { return s->Joined() && s->SeesEveryone(); });
+        return std::all_of(clients.begin(), clients.end(),
+                           [&](const auto& c) { return c->joined && c->online == options.sessions - 1; });
     };
 
-    // One step of the simulated users: reconnect after a reaction when the chat closed, and now
-    // and then a message to a contact shown on-line.
-    int messageNumber = 0;
+    // One step of the users: Reconnect a moment after the chat closed; now and then a message.
+    int written = 0;
     bool writing = true;
-    std::vector<Clock::time_point> nextMessage(sessions.size(), Clock::now());
     const auto step = [&] {
         const Clock::time_point at = Clock::now();
-        for (size_t i = 0; i < sessions.size(); ++i) {
-            Session& s = *sessions[i];
-            if (s.Chat.ChatServerStatus() == "Disconnected") {
-                if (!s.ReconnectAt)
-                    s.ReconnectAt = at + between(1, 5);
-                else if (at >= *s.ReconnectAt) {
-                    s.ReconnectAt.reset();
-                    s.Chat.ReconnectClick();
-                }
-            } else {
-                s.ReconnectAt.reset();
+        for (const auto& client : clients) {
+            if (client->connected) {
+                client->reconnectAt.reset();
+            } else if (!client->reconnectAt) {
+                client->reconnectAt = at + between(1, 5);
+            } else if (at >= *client->reconnectAt) {
+                client->reconnectAt.reset();
+                client->Command("reconnect");
+                // Its next report says whether it is back.
+                client->connected = true;
             }
-            if (!writing || at < nextMessage[i])
-                continue;
-            nextMessage[i] = at + between(1, 3);
-            std::vector<int> online;
-            for (size_t k = 0; k < s.Contacts.size(); ++k) {
-                if (s.Contacts[k].Online)
-                    online.push_back(static_cast<int>(k));
+            if (writing && at >= client->nextMessage) {
+                client->nextMessage = at + between(1, 3);
+                client->Command("send soak message " + std::to_string(++written));
             }
-            if (online.empty())
-                continue;
-            Tfrm_IM& window = s.Messaging.PrepareWindow(online[random() % online.size()]);
-            window.SetInputText("soak message " + std::to_string(++messageNumber));
-            s.Messaging.Send(window);
         }
         SpinUntil([] { return false; }, 50);
     };
@@ -261,27 +218,31 @@ int main(int argc, char** argv)
         return until && until();
     };
 
-    std::printf("soak: %d sessions on 2 linked ngircd checking chat tokens (PAM), %d restarts of each, %.1f s down, "
-                "users reconnect 1 to 5 s after they notice\n",
+    std::printf("soak: %d clients, one process each, on 2 linked ngircd checking chat tokens (PAM); each server "
+                "killed %d times and down %.1f s; users reconnect 1 to 5 s after they notice\n",
                 options.sessions, options.restarts, options.down);
     if (!runFor(std::chrono::minutes(3), presenceWhole)) {
         std::printf("presence never whole at the start\n");
         return 1;
     }
+    // Reconnects count from here: the first registrations are the start.
+    const Clock::time_point soakStart = Clock::now();
+    std::vector<Clock::time_point> kills;
     std::vector<double> wholeAfter;
     bool failed = false;
     for (int round = 0; round < 2 * options.restarts; ++round) {
         IrcServerProcess& server = *servers[round % 2];
-        const auto itsSessionsClosed = [&] {
-            for (size_t i = round % 2; i < sessions.size(); i += 2) {
-                if (sessions[i]->Chat.ChatServerStatus() != "Disconnected")
+        const auto itsClientsClosed = [&] {
+            for (size_t i = round % 2; i < clients.size(); i += 2) {
+                if (clients[i]->connected)
                     return false;
             }
             return true;
         };
         const Clock::time_point killed = Clock::now();
+        kills.push_back(killed);
         server.Kill();
-        runFor(std::chrono::seconds(10), itsSessionsClosed);
+        runFor(std::chrono::seconds(10), itsClientsClosed);
         const double noticed = Seconds(Clock::now() - killed);
         runFor(killed + between(options.down, options.down) - Clock::now());
         server.Start();
@@ -291,14 +252,12 @@ int main(int argc, char** argv)
             break;
         }
         const Clock::time_point back = Clock::now();
-        const auto everyoneJoined = [&] {
-            return std::all_of(sessions.begin(), sessions.end(), [](const auto& s) { return s->Joined(); });
-        };
-        runFor(std::chrono::minutes(3), everyoneJoined);
+        runFor(std::chrono::minutes(3),
+               [&] { return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->joined; }); });
         const double joined = Seconds(Clock::now() - back);
         const bool whole = runFor(std::chrono::minutes(3), presenceWhole);
         const double after = Seconds(Clock::now() - back);
-        std::printf("restart %d: %s down %.1f s, its sessions saw the chat close within %.2f s; all sessions in the "
+        std::printf("restart %d: %s down %.1f s, its clients saw the chat close within %.2f s; all clients in the "
                     "channel again %.1f s and presence %s %.1f s after it came back\n",
                     round + 1, names[round % 2], Seconds(back - killed), noticed, joined, whole ? "whole" : "NOT whole",
                     after);
@@ -309,54 +268,63 @@ int main(int argc, char** argv)
         wholeAfter.push_back(after);
         runFor(std::chrono::seconds(2));
     }
-    // Last messages delivered before counting.
+    // The last messages delivered before counting.
     writing = false;
     runFor(std::chrono::seconds(5));
+    for (const auto& client : clients)
+        client->process.closeWriteChannel();
+    for (const auto& client : clients)
+        client->process.waitForFinished(10000);
 
     int burst = 0;
-    std::string burstServer;
-    for (int n = 0; n < 2; ++n) {
+    const char* burstServer = "";
+    for (size_t n = 0; n < 2; ++n) {
         std::vector<Clock::time_point> welcomes;
-        for (size_t i = n; i < sessions.size(); i += 2)
-            welcomes.insert(welcomes.end(), sessions[i]->Welcomes.begin(), sessions[i]->Welcomes.end());
+        for (size_t i = n; i < clients.size(); i += 2)
+            std::copy_if(clients[i]->welcomes.begin(), clients[i]->welcomes.end(), std::back_inserter(welcomes),
+                         [&](Clock::time_point at) { return at > soakStart; });
         std::sort(welcomes.begin(), welcomes.end());
-        for (size_t first = 0, last = 0; last < welcomes.size(); ++last) {
-            while (welcomes[last] - welcomes[first] >= std::chrono::seconds(1))
-                ++first;
-            if (static_cast<int>(last - first + 1) > burst) {
-                burst = static_cast<int>(last - first + 1);
+        for (size_t earliest = 0, last = 0; last < welcomes.size(); ++last) {
+            while (welcomes[last] - welcomes[earliest] >= std::chrono::seconds(1))
+                ++earliest;
+            if (static_cast<int>(last - earliest + 1) > burst) {
+                burst = static_cast<int>(last - earliest + 1);
                 burstServer = names[n];
             }
         }
     }
-    int sent = 0, notices = 0, delivered = 0, lost = 0, unexpected = 0;
-    for (const auto& s : sessions) {
-        for (const TContacts& contact : s->Contacts) {
-            if (!contact.Conversation)
-                continue;
-            const WindowCount mine = CountLines(*contact.Conversation);
-            sent += mine.own;
-            notices += mine.notices;
-            // What the contact's window shows from this session.
-            const Session& other = *sessions[static_cast<size_t>(std::stoi(contact.UserId) - 1)];
-            int arrived = 0;
-            for (const TContacts& back : other.Contacts) {
-                if (back.UserId == s->UserId && back.Conversation)
-                    arrived = CountLines(*back.Conversation).received;
-            }
-            delivered += arrived;
-            const int shownSent = mine.own - mine.notices;
-            lost += std::max(0, shownSent - arrived);
-            unexpected += std::max(0, arrived - shownSent);
-        }
+    int delivered = 0, notices = 0, lost = 0, unexpected = 0;
+    std::vector<std::string> lostTold;
+    for (const std::string& text : order) {
+        const Message& message = messages[text];
+        delivered += message.arrived;
+        notices += message.noticed;
+        unexpected += message.arrived && message.noticed;
+        if (message.arrived || message.noticed)
+            continue;
+        ++lost;
+        const auto kill =
+            std::find_if(kills.rbegin(), kills.rend(), [&](Clock::time_point k) { return k <= message.at; });
+        std::ostringstream told;
+        told << "  " << text << " from a client of " << names[message.from % 2] << " to one of "
+             << names[message.to % 2] << ", ";
+        if (kill == kills.rend())
+            told << "before any kill";
+        else
+            told << Seconds(message.at - *kill) << " s after "
+                 << names[static_cast<size_t>(std::distance(kills.begin(), kill.base()) - 1) % 2] << " was killed";
+        lostTold.push_back(told.str());
     }
     std::sort(wholeAfter.begin(), wholeAfter.end());
     if (!wholeAfter.empty())
         std::printf("presence whole after a restart: median %.1f s, worst %.1f s\n", wholeAfter[wholeAfter.size() / 2],
                     wholeAfter.back());
-    std::printf("largest reconnect burst: %d registrations within one second (%s)\n", burst, burstServer.c_str());
-    std::printf("messages: %d written, %d delivered, %d shown as not sent, %d shown as sent but never delivered, "
+    std::printf("largest reconnect burst: %d registrations within one second (%s), of %zu clients on each server\n",
+                burst, burstServer, clients.size() / 2);
+    std::printf("messages: %zu written, %d delivered, %d shown as not sent, %d shown as sent but never delivered, "
                 "%d delivered though shown as not sent\n",
-                sent, delivered, notices, lost, unexpected);
+                order.size(), delivered, notices, lost, unexpected);
+    for (const std::string& line : lostTold)
+        std::printf("%s\n", line.c_str());
     return failed || lost > 0 ? 1 : 0;
 }

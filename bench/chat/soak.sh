@@ -13,7 +13,7 @@ if [[ $# -gt 0 && $1 != --* ]]; then
     build=$1
     shift
 fi
-for program in bench_chat_soak daubmate-server; do
+for program in bench_chat_soak bench_chat_soak_client daubmate-server; do
     [[ -x $build/bin/$program ]] || {
         echo "$0: build $program first ($build/bin/$program)" >&2
         exit 1

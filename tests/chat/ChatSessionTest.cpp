@@ -339,7 +339,7 @@ TEST_F(ChatSessionTest, ServerCloseIsNoticedAtOnceAndTakesEveryoneOffLine)
 // answer does not come within the idle deadline, and the link is taken for closed.
 TEST_F(ChatSessionTest, SilentServerIsTakenForGoneAtTheAnswerDeadline)
 {
-    m_session.IRC().Net.idleTimeout = std::chrono::milliseconds(200);
+    m_session.IRC().Net.idleTimeout = std::chrono::seconds(1);
     for (const bool answered : {true, false}) {
         SCOPED_TRACE(answered ? "answered" : "silent");
         Start();
@@ -347,10 +347,10 @@ TEST_F(ChatSessionTest, SilentServerIsTakenForGoneAtTheAnswerDeadline)
         m_presenceReads.clear();
         const int accepted = m_peer.Accepted();
         m_session.KeepAlive();
-        ASSERT_TRUE(WaitReceived("/ping #daubmate\r\n\r\n"));
         if (answered)
             m_peer.Send(":srv 421 player7_1234 /ping :Unknown command\r\n");
-        EXPECT_EQ(SpinUntil([&] { return !m_presenceReads.empty(); }, 1000), !answered);
+        ASSERT_TRUE(WaitReceived("/ping #daubmate\r\n\r\n"));
+        EXPECT_EQ(SpinUntil([&] { return !m_presenceReads.empty(); }, 2500), !answered);
         EXPECT_EQ(m_session.ChatServerStatus(), answered ? "Connected" : "Disconnected");
         EXPECT_EQ(m_session.IRC().Users.Count(), answered ? 2 : 0);
         EXPECT_EQ(m_peer.Accepted(), accepted) << "the chat is not reopened by itself";
