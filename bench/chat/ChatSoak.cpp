@@ -8,7 +8,8 @@
 // Prints, per restart, how long the clients took to notice, to be back in the channel and to show
 // presence whole again; the largest reconnect burst a server took (registrations within one
 // second); and the messages a window showed as sent that never arrived, each with when it was
-// written. Exits 1 when presence did not come back or a message was lost without a word.
+// written, and what the chat servers logged about their link then. Exits 1 when presence did not
+// come back or a message was lost without a word.
 #include "chat/IrcServerProcess.h"
 #include "chat/ScriptedIrcPeer.h"
 
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
     const char* names[2] = {"chat1", "chat2"};
 
     std::map<std::string, Message> messages;
+    std::vector<std::string> errors;
     std::vector<std::string> order;
     std::vector<std::unique_ptr<Client>> clients;
     const auto heard = [&](Client& client, const std::string& line) {
@@ -153,6 +155,8 @@ int main(int argc, char** argv)
             message.at = Clock::now();
             message.noticed = parts.back() == "1";
             order.push_back(text);
+        } else if (what == "error") {
+            errors.push_back(rest);
         } else if (what == "undelivered") {
             // The last message from this client to the user of that nick.
             for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -326,5 +330,24 @@ int main(int argc, char** argv)
                 order.size(), delivered, notices, lost, unexpected);
     for (const std::string& line : lostTold)
         std::printf("%s\n", line.c_str());
+    std::map<std::string, int> errorCounts;
+    for (const std::string& error : errors)
+        ++errorCounts[error.substr(0, 3)];
+    for (const auto& [numeric, count] : errorCounts)
+        std::printf("error replies %s: %d (for example: %s)\n", numeric.c_str(), count,
+                    std::find_if(errors.begin(), errors.end(), [&](const std::string& e) {
+                        return e.starts_with(numeric);
+                    })->c_str());
+    // What the servers said about their link (only the running instances' logs are at hand).
+    if (lost > 0) {
+        for (IrcServerProcess* server : servers) {
+            std::istringstream log(server->Log());
+            for (std::string line; std::getline(log, line);) {
+                if (line.find("ompression error") != std::string::npos ||
+                    (line.find("Server \"") != std::string::npos && line.find("unregistered") != std::string::npos))
+                    std::printf("  %s\n", line.c_str());
+            }
+        }
+    }
     return failed || lost > 0 ? 1 : 0;
 }

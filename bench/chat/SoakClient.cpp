@@ -7,7 +7,8 @@
 // Out: "state CONNECTED JOINED ONLINE" whenever one of them changes (0/1, 0/1, contacts on-line);
 //      "welcome"; "received TEXT"; "sent TEXT CONTACT NOTICED" (the contact's index among the soak
 //      users; NOTICED 1 when the window said the message did not go out); "nosend TEXT" when no
-//      contact is on-line; "undelivered NICK" when the server said a message found nobody.
+//      contact is on-line; "undelivered NICK" when the server said a message found nobody;
+//      "error NUMERIC TEXT" for every error reply but the keep-alive's.
 // Ends when stdin closes.
 #include "app/ContactPresence.h"
 #include "chat/ChatSession.h"
@@ -74,6 +75,13 @@ struct Client
         };
         Messaging.SetUserName([this] { return UserName; });
         Messaging.SetIrcDisconnected([this] { Chat.IRCDisconnected(); });
+        auto raw = irc.OnRaw;
+        irc.OnRaw = [raw](const TIrcUser& user, const std::string& command, const std::string& content,
+                          bool& suppress) {
+            if (command.size() == 3 && (command[0] == '4' || command[0] == '5') && command != "421")
+                Report("error " + command + " " + content);
+            raw(user, command, content, suppress);
+        };
         auto connected = irc.OnConnected;
         irc.OnConnected = [connected] {
             Report("welcome");
