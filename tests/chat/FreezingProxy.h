@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Sockets.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -22,15 +24,16 @@ public:
 private:
     struct Pair
     {
-        int client = -1;
-        int server = -1;
+        SocketHandle client = NoSocket;
+        SocketHandle server = NoSocket;
         bool frozen = false;
     };
     void Relay();
-    void Close(Pair& pair);
+    void Accept();
+    static void Close(Pair& pair);
 
     uint16_t m_serverPort;
-    int m_listenFd = -1;
+    SocketHandle m_listenFd = NoSocket;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
