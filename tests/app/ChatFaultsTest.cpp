@@ -1,8 +1,8 @@
 // The whole client when its chat server goes away: the real service, ngircd checking chat tokens
 // through PAM, the main window logged in as demo with bingofan as its contact, and bingofan's own
 // chat session on the same server.
+#include "RealClient.h"
 #include "app/SettingsStore.h"
-#include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
 #include "chat/ChatTestClient.h"
 #include "chat/IrcServerProcess.h"
@@ -11,21 +11,16 @@
 #include "contacts/Tfrm_IM.h"
 #include "markup/TMarkupListBox.h"
 #include "markup/TMarkupTreeView.h"
-#include "platform/ScriptedDialogs.h"
-#include "service/ServicePages.h"
-#include "support/RecordingOpeners.h"
 #include "support/ServerProcess.h"
-#include "support/TempDir.h"
 
 #include <QAction>
 #include <QTreeWidgetItemIterator>
-#include <QUuid>
 #include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ChatFaults : ::testing::Test
+struct ChatFaults : ::testing::Test, RealClient
 {
     void SetUp() override
     {
@@ -37,22 +32,9 @@ struct ChatFaults : ::testing::Test
                         std::vector<std::string>{"--chat-token-key-file", keyFolder.File("key"), "--chat-host",
                                                  "127.0.0.1", "--chat-port", std::to_string(chat.Port())});
         ASSERT_TRUE(service->Started()) << service->Error();
-        pages = ServicePages::ForHost(service->Host());
         ASSERT_TRUE(WriteStoredLogin(settings, "demo", "demo123"));
         ASSERT_TRUE(settings.WriteValue("Contacts", "bingofan_2;"));
-        window = std::make_unique<Tfrm_Main>(
-            MainWindowDeps{dialogs,
-                           instance,
-                           DAUBMATE_BIN_DIR "/daubmate",
-                           [] {},
-                           opener,
-                           browser,
-                           settings,
-                           *pages,
-                           {home.File("Desktop"), home.File("apps"), home.File("autostart")},
-                           home.Path(),
-                           {}});
-        window->FormCreate();
+        window = Start(service->Host());
         ASSERT_EQ(window->Session().UserId, "1");
         bob.Start(chat);
         ASSERT_TRUE(SpinUntil([&] { return BobOnline(); })) << chat.Log();
@@ -95,13 +77,6 @@ struct ChatFaults : ::testing::Test
     IrcServerProcess chat{IrcServerProcess::TokenKey{key}};
     TempDir keyFolder;
     std::optional<ServerProcess> service;
-    std::optional<ServicePages> pages;
-    ScriptedDialogs dialogs;
-    RecordingDesktop opener;
-    RecordingBrowser browser;
-    TempDir home;
-    SettingsStore settings{home.File("Daubmate.conf")};
-    SingleInstance instance{QStringLiteral("daubmate-test-") + QUuid::createUuid().toString(QUuid::Id128)};
     std::unique_ptr<Tfrm_Main> window;
     ChatTestClient bob{"bingofan_2"};
 };
