@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QTreeWidgetItemIterator>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ struct ChatFaults : ::testing::Test, RealClient
             GTEST_SKIP() << "PAM cannot be set up here: " << chat.Unavailable();
         ASSERT_TRUE(chat.Ready()) << chat.Log();
         std::ofstream(keyFolder.File("key")) << key << "\n";
+        std::filesystem::permissions(keyFolder.File("key"), std::filesystem::perms::owner_read);
         service.emplace(DaubmateServerProgram(),
                         std::vector<std::string>{"--chat-token-key-file", keyFolder.File("key"), "--chat-host",
                                                  "127.0.0.1", "--chat-port", std::to_string(chat.Port())});
