@@ -364,7 +364,7 @@ def main():
     type_text("demo")
     keys("Tab")
     type_text("demo123")
-    keys("Tab", "Tab", "Tab", "Return")  # the e-mail field and the button, then the log-in link
+    keys("Tab", "Tab", "Tab", "Tab", "Return")  # the retype and e-mail fields and the button, then the log-in link
     # Logged in, the client joins the chat as demo once start-up is through.
     wait_for(90, "the log-in and start-up", lambda: 'User "demo_' in open(os.path.join(work, "ngircd.log")).read())
 

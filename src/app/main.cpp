@@ -11,7 +11,9 @@
 #include "platform/QtPlatformChoice.h"
 #include "service/ServicePages.h"
 #include "sites/BrowserProgramOpener.h"
+#include "sites/DesktopBrowserOpener.h"
 
+#include <BuildConfig.h>
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -60,7 +62,11 @@ int main(int argc, char* argv[])
 
     QtDialogs dialogs;
     QtDesktopOpener opener;
-    BrowserProgramOpener browser(BrowserProgramOpener::ProgramPath(), displayArguments);
+    std::unique_ptr<BrowserWindowOpener> browser;
+    if (BuildConfig::BrowserProgramBuilt)
+        browser = std::make_unique<BrowserProgramOpener>(BrowserProgramOpener::ProgramPath(), displayArguments);
+    else
+        browser = std::make_unique<DesktopBrowserOpener>(opener);
     SettingsStore settings = SettingsStore::ForCurrentUser();
     const ServicePages pages = ServicePages::ForHost(ReadServiceHost(settings), ReadNetSettings(settings));
     SingleInstance instance;
@@ -79,7 +85,7 @@ int main(int argc, char* argv[])
                           OwnExecutablePath(),
                           terminate,
                           opener,
-                          browser,
+                          *browser,
                           settings,
                           pages,
                           ShortcutFolders::ForCurrentUser(),

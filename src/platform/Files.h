@@ -2,7 +2,9 @@
 // File system calls the standard library does not cover: private folders, writes that reach the
 // disk, files made under a unique name, and who owns or may write a place. Paths are UTF-8.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 // A folder only this user can use: an existing one must be a real folder (not a link), owned by
 // this user, with no access for anyone else; a missing one is created so. False when the folder
@@ -32,3 +34,24 @@ bool OwnedBySystem(const std::string& path);
 
 // Whether this process may create files in the existing folder.
 bool CanCreateFilesIn(const std::string& folder);
+
+// A path from our UTF-8 text and back. A std::string given to std::filesystem is read in the C
+// library's code page on Windows, so every path built from text of ours goes through these.
+std::filesystem::path PathFromUtf8(std::string_view text);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// A path's form for comparing with another: normalised, and on Windows with one kind of
+// separator and no difference of case, as the file system sees them.
+std::string ComparablePath(const std::string& path);
+
+// The shared folders of the system that update control files name: the Windows folder and the
+// program files folder on Windows; /usr/share and /opt elsewhere.
+struct SystemFolders
+{
+    std::string system;
+    std::string programs;
+};
+SystemFolders CurrentSystemFolders();
+
+// Opens a file by its UTF-8 name with fopen's modes; null on failure.
+std::FILE* OpenFile(const std::string& path, const char* mode);

@@ -1,6 +1,7 @@
 #pragma once
 // This process and others, as far as the client needs to know them.
 #include <string>
+#include <vector>
 
 long CurrentProcessId();
 
@@ -13,3 +14,18 @@ std::string CurrentUserKey();
 
 // Whether the process runs with the system's highest rights (root on POSIX).
 bool RunningAsSuperuser();
+
+// Starts program with args (each one argument, no shell) without waiting for it; it outlives this
+// process. False when it could not be started.
+bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& args);
+
+// The arguments the program was started with (without its own name), as UTF-8 texts.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// The file name of a program of ours: ".exe" appended on Windows.
+std::string ExecutableFileName(const std::string& name);
+
+// Whether the system keeps a running program's files from being replaced (Windows does): an
+// update then puts them in place after the program has ended, from a program that runs
+// elsewhere.
+bool RunningProgramFilesAreLocked();

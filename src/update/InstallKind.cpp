@@ -9,10 +9,10 @@ namespace fs = std::filesystem;
 bool IsManagedInstall(const std::string& programPath)
 {
     std::error_code ec;
-    const fs::path program = fs::canonical(programPath, ec);
+    const fs::path program = fs::canonical(PathFromUtf8(programPath), ec);
     if (ec)
         return false;
-    const std::string path = program.string();
+    const std::string path = Utf8FromPath(program);
     if (!path.starts_with("/usr/") || path.starts_with("/usr/local/"))
         return false;
     return OwnedBySystem(path);
@@ -21,12 +21,12 @@ bool IsManagedInstall(const std::string& programPath)
 bool CanWriteFolder(const std::string& folder)
 {
     std::error_code ec;
-    fs::path existing = fs::absolute(folder, ec);
+    fs::path existing = fs::absolute(PathFromUtf8(folder), ec);
     if (ec)
         return false;
     while (!fs::exists(existing, ec) && existing.has_relative_path())
         existing = existing.parent_path();
-    return fs::is_directory(existing, ec) && CanCreateFilesIn(existing.string());
+    return fs::is_directory(existing, ec) && CanCreateFilesIn(Utf8FromPath(existing));
 }
 
 namespace {

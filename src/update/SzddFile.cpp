@@ -3,15 +3,92 @@
 #include "platform/Files.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mspack.h>
 
 namespace {
+// The library's file access, with names as UTF-8 through the platform layer: its own opens
+// names in the C library's code page, which on Windows cannot hold every name.
+struct SystemFile
+{
+    std::FILE* file;
+};
+
+mspack_file* Open(mspack_system*, const char* name, int mode)
+{
+    static constexpr const char* Modes[] = {"rb", "wb", "r+b", "ab"};
+    if (mode < MSPACK_SYS_OPEN_READ || mode > MSPACK_SYS_OPEN_APPEND)
+        return nullptr;
+    std::FILE* file = OpenFile(name, Modes[mode]);
+    return file ? reinterpret_cast<mspack_file*>(new SystemFile{file}) : nullptr;
+}
+
+std::FILE* Handle(mspack_file* file)
+{
+    return reinterpret_cast<SystemFile*>(file)->file;
+}
+
+void Close(mspack_file* file)
+{
+    std::fclose(Handle(file));
+    delete reinterpret_cast<SystemFile*>(file);
+}
+
+int Read(mspack_file* file, void* buffer, int bytes)
+{
+    const size_t n = std::fread(buffer, 1, static_cast<size_t>(bytes), Handle(file));
+    return n == 0 && std::ferror(Handle(file)) ? -1 : static_cast<int>(n);
+}
+
+int Write(mspack_file* file, void* buffer, int bytes)
+{
+    const size_t n = std::fwrite(buffer, 1, static_cast<size_t>(bytes), Handle(file));
+    return n == static_cast<size_t>(bytes) ? bytes : -1;
+}
+
+int Seek(mspack_file* file, off_t offset, int mode)
+{
+    static constexpr int Origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (mode < MSPACK_SYS_SEEK_START || mode > MSPACK_SYS_SEEK_END)
+        return -1;
+    return std::fseek(Handle(file), static_cast<long>(offset), Origins[mode]);
+}
+
+off_t Tell(mspack_file* file)
+{
+    return static_cast<off_t>(std::ftell(Handle(file)));
+}
+
+void Message(mspack_file*, const char*, ...) {}
+
+void* Alloc(mspack_system*, size_t bytes)
+{
+    return std::malloc(bytes);
+}
+
+void Free(void* memory)
+{
+    std::free(memory);
+}
+
+void Copy(void* source, void* target, size_t bytes)
+{
+    std::memmove(target, source, bytes);
+}
+
+mspack_system* FileSystem()
+{
+    static mspack_system system = {Open, Close, Read, Write, Seek, Tell, Message, Alloc, Free, Copy, nullptr};
+    return &system;
+}
+
 // The decompressor and one opened header, closed at scope end.
 class SzddReader
 {
 public:
-    explicit SzddReader(const std::string& source) : m_decompressor(mspack_create_szdd_decompressor(nullptr))
+    explicit SzddReader(const std::string& source) : m_decompressor(mspack_create_szdd_decompressor(FileSystem()))
     {
         if (m_decompressor)
             m_header = m_decompressor->open(m_decompressor, source.c_str());
@@ -51,14 +128,15 @@ bool ExpandSzdd(const std::string& source, const std::string& target)
     std::error_code ec;
     // The decoder reports success on a truncated input and just writes less: the length in the
     // header is the only proof the whole file arrived.
-    const bool ok = reader.Extract(temp) &&
-                    std::filesystem::file_size(temp, ec) == static_cast<uintmax_t>(reader.Header()->length) && !ec;
+    const bool ok =
+        reader.Extract(temp) &&
+        std::filesystem::file_size(PathFromUtf8(temp), ec) == static_cast<uintmax_t>(reader.Header()->length) && !ec;
     if (ok) {
-        std::filesystem::rename(temp, target, ec);
+        std::filesystem::rename(PathFromUtf8(temp), PathFromUtf8(target), ec);
         if (!ec)
             return true;
     }
-    std::filesystem::remove(temp, ec);
+    std::filesystem::remove(PathFromUtf8(temp), ec);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "update/UpdateDecision.h"
 
+#include "platform/Files.h"
 #include "service/Text.h"
 #include "update/IniFile.h"
 
@@ -51,7 +52,7 @@ bool NeedsUpdate(const std::string& newVersion, const std::string& localFile, in
         return checksum != AdditiveChecksum(localFile);
     if (size > 0) {
         std::error_code ec;
-        const auto localSize = fs::file_size(localFile, ec);
+        const auto localSize = fs::file_size(PathFromUtf8(localFile), ec);
         if (ec || localSize == 0 || localSize == static_cast<uintmax_t>(size))
             return false;
         return true;
@@ -105,6 +106,7 @@ std::vector<TFileDescription> ReadFileList(const IniFile& ini, const UpdateSetti
 bool SelectFile(const TFileDescription& f, const UpdateSettings& settings)
 {
     if (!f.LocalVersion.empty() && !f.NewDate.empty())
-        return !fs::exists(f.LocalVersion) || LocalFileDate(f.LocalVersion) < ControlFileDateTime(f.NewDate, f.NewTime);
+        return !fs::exists(PathFromUtf8(f.LocalVersion)) ||
+               LocalFileDate(f.LocalVersion) < ControlFileDateTime(f.NewDate, f.NewTime);
     return NeedsUpdate(f.NewVersion, f.LocalVersion, f.NewCheckSum, f.NewSize, settings);
 }

@@ -24,8 +24,9 @@ public:
     ~TemporaryFile()
     {
         Close();
+        std::error_code ignored;
         if (!m_path.empty() && !m_kept)
-            std::remove(m_path.c_str());
+            std::filesystem::remove(PathFromUtf8(m_path), ignored);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -44,7 +45,7 @@ public:
     bool MoveTo(const std::string& target)
     {
         std::error_code ec;
-        std::filesystem::rename(m_path, target, ec);
+        std::filesystem::rename(PathFromUtf8(m_path), PathFromUtf8(target), ec);
         m_kept = !ec;
         return m_kept;
     }
@@ -80,8 +81,8 @@ std::optional<std::string> DownloadUpdateFile(const std::string& url, const std:
         return std::nullopt;
     const std::string folder = targetDir.empty() ? std::string(".") : targetDir;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::string target = (std::filesystem::path(folder) / name).string();
+    std::filesystem::create_directories(PathFromUtf8(folder), ec);
+    const std::string target = Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(name));
 
     TemporaryFile temp(folder);
     if (!temp.IsOpen())
@@ -111,7 +112,7 @@ std::optional<std::string> DownloadUpdateFile(const std::string& url, const std:
         });
     if (!result.ok || !written || received == 0 || !temp.Close())
         return std::nullopt;
-    std::filesystem::remove(target, ec);
+    std::filesystem::remove(PathFromUtf8(target), ec);
     if (!temp.MoveTo(target))
         return std::nullopt;
     return target;

@@ -1,6 +1,8 @@
 #include "update/UpdateEngine.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/Processes.h"
 #include "service/Text.h"
 #include "update/ConnectionCheck.h"
 #include "update/ControlFileSignature.h"
@@ -46,13 +48,13 @@ bool EndsWithNew(const std::string& name)
 std::string ResolvedPath(const std::string& path)
 {
     std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), ec);
-    return ec ? std::string() : resolved.string();
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(PathFromUtf8(path)), ec);
+    return ec ? std::string() : Utf8FromPath(resolved);
 }
 
 std::string ReadAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
@@ -92,13 +94,47 @@ UpdateOutcome UpdateEngine::RunUpdate()
 }
 
 namespace {
-// Starts a control-file command (program, then blank-separated parameters; no shell) without
-// waiting.
+// A control-file command as written: the program up to the first blank, then blank-separated
+// parameters, each with its macros expanded afterwards (a folder may hold blanks).
+std::vector<std::string> ControlCommand(const std::string& command, const UpdateSettings& settings)
+{
+    std::vector<std::string> parts = SplitRestartCommand(Trim(command));
+    for (std::string& part : parts)
+        part = ExpandControlValue(part, settings);
+    return parts;
+}
+
+// Starts a control-file command (no shell) without waiting.
 void StartCommand(const std::string& command, const UpdateSettings& settings)
 {
-    const std::vector<std::string> parts = SplitRestartCommand(command);
+    const std::vector<std::string> parts = ControlCommand(command, settings);
     if (!parts.empty() && settings.startProgram)
         settings.startProgram(parts[0], std::vector<std::string>(parts.begin() + 1, parts.end()));
+}
+
+// The restart command as the updater reads it: the program in double quotes, whatever it holds.
+std::string RestartCommand(const std::vector<std::string>& parts)
+{
+    std::string command;
+    for (const std::string& part : parts)
+        command += command.empty() ? "\"" + part + "\"" : " " + part;
+    return command;
+}
+
+// Where the system keeps a running program's files, the updater runs from a copy of its own in a
+// private temporary folder, so that it holds none of the files it replaces; empty when it cannot
+// be copied.
+std::string UpdaterToStart(const UpdateSettings& settings)
+{
+    if (!RunningProgramFilesAreLocked())
+        return settings.updaterProgram;
+    std::string folder = settings.folders.temp + "/daubmate-updater-XXXXXX";
+    if (!CreateUniqueFolder(folder))
+        return {};
+    const fs::path copy = PathFromUtf8(folder) / PathFromUtf8(settings.updaterProgram).filename();
+    std::error_code ec;
+    fs::copy_file(PathFromUtf8(settings.updaterProgram), copy, ec);
+    return ec ? std::string() : Utf8FromPath(copy);
 }
 } // namespace
 
@@ -120,9 +156,11 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
         m_settings.storeHighestSerial(stamp->serial);
     const auto expand = [&](const std::string& text) { return ExpandControlValue(text, m_settings); };
 
-    const std::string restartCommand = expand(ini.ReadString("application", "appname"));
+    const std::string restartCommand =
+        RestartCommand(ControlCommand(ini.ReadString("application", "appname"), m_settings));
     bool restartWanted = ini.ReadInteger("application", "appupdate", 0) == 1 && !restartCommand.empty();
-    const std::string components = expand(ini.ReadString("application", "appcomps"));
+    // Blank-separated as written; each expanded on its own, as a folder may hold blanks.
+    const std::vector<std::string> components = SplitString(ini.ReadString("application", "appcomps"), ' ');
     const bool silentRestart = ini.ReadInteger("application", "silentrestart", 0) == 1;
 
     if (!CheckForUpdate(ini, m_settings))
@@ -153,7 +191,7 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     const std::string htmlDialog = expand(ini.ReadString("action", "htmldlg"));
     if (!htmlDialog.empty() && m_settings.showHtmlDialog)
         m_settings.showHtmlDialog(htmlDialog);
-    StartCommand(expand(ini.ReadString("action", "runbefore")), m_settings);
+    StartCommand(ini.ReadString("action", "runbefore"), m_settings);
     const std::string showUrl = expand(ini.ReadString("action", "showURL"));
     if (!showUrl.empty() && m_settings.openUrl)
         m_settings.openUrl(showUrl);
@@ -193,8 +231,8 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     // or none, once it has ended. Named in appcomps by where they end up, as served, or as NAME_new.
     std::vector<std::string> componentPaths;
     if (restartWanted) {
-        for (const std::string& component : SplitString(components, ' ')) {
-            if (const std::string path = ResolvedPath(Trim(component)); !path.empty())
+        for (const std::string& component : components) {
+            if (const std::string path = ResolvedPath(expand(component)); !path.empty())
                 componentPaths.push_back(path);
         }
     }
@@ -211,7 +249,7 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     }
     // Whatever became of the downloads, the control file's closing command runs once files were
     // selected.
-    StartCommand(expand(ini.ReadString("action", "runafter")), m_settings);
+    StartCommand(ini.ReadString("action", "runafter"), m_settings);
     if (installed.empty())
         return UpdateOutcome::NoChange;
     // The updater only touches files that came verified from this run.
@@ -225,7 +263,8 @@ UpdateOutcome UpdateEngine::ProcessControlFile(const std::string& controlFile)
     if (!silentRestart && !m_dialogs.Confirm("Shutdown application to update executable files ?"))
         return UpdateOutcome::FilesDownloaded;
     // Without a running updater the client must not end: the user would be left with nothing.
-    if (!m_settings.startProgram || !m_settings.startProgram(m_settings.updaterProgram, args))
+    const std::string updater = UpdaterToStart(m_settings);
+    if (updater.empty() || !m_settings.startProgram || !m_settings.startProgram(updater, args))
         return UpdateOutcome::FilesDownloaded;
     return UpdateOutcome::Restarting;
 }
@@ -238,7 +277,7 @@ std::optional<UpdateEngine::InstalledFile> UpdateEngine::InstallFile(const TFile
     if (folder.empty() || f.Sha256.size() != 64 || servedName.empty())
         return std::nullopt;
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    fs::create_directories(PathFromUtf8(folder), ec);
     // The file lands in a private folder beside its target and moves in only after its
     // checksum from the signed control file matched.
     const QTemporaryDir staging(QString::fromStdString(folder + "/.daubmate-update-XXXXXX"));
@@ -256,15 +295,18 @@ std::optional<UpdateEngine::InstalledFile> UpdateEngine::InstallFile(const TFile
         ready = *expandedName;
     }
     InstalledFile installed;
-    installed.path = (fs::path(folder) / fs::path(ready).filename()).string();
+    installed.path = Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(ready).filename());
+    // Names compared as the file system compares them (on Windows: any case, either separator).
     const auto named = [&](const std::string& path) {
-        return std::find(components.begin(), components.end(), path) != components.end();
+        return std::any_of(components.begin(), components.end(), [&](const std::string& component) {
+            return ComparablePath(component) == ComparablePath(path);
+        });
     };
-    installed.component =
-        named(installed.path) || named(installed.path + "_new") || named((fs::path(folder) / servedName).string());
+    installed.component = named(installed.path) || named(installed.path + "_new") ||
+                          named(Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(servedName)));
     if (installed.component && !EndsWithNew(installed.path))
         installed.path += "_new";
-    fs::rename(ready, installed.path, ec);
+    fs::rename(PathFromUtf8(ready), PathFromUtf8(installed.path), ec);
     if (ec)
         return std::nullopt;
     return installed;

@@ -1,5 +1,7 @@
 #include "update/UpdateFolders.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -39,37 +41,36 @@ std::string ExpandUpdateMacros(const std::string& text, const UpdateFolders& fol
 }
 
 namespace {
-bool IsWithin(const fs::path& path, const std::string& root)
+bool IsWithin(const std::string& path, const std::string& root)
 {
     if (root.empty())
         return false;
     std::error_code ec;
-    const fs::path base = fs::weakly_canonical(fs::absolute(root), ec);
+    const fs::path base = fs::weakly_canonical(fs::absolute(PathFromUtf8(root)), ec);
     if (ec)
         return false;
-    auto p = path.begin();
-    for (auto b = base.begin(); b != base.end(); ++b, ++p) {
-        if (b->empty())
-            continue;
-        if (p == path.end() || *p != *b)
-            return false;
-    }
-    return true;
+    // Compared as the file system compares names (on Windows: any case, either separator).
+    const std::string inside = ComparablePath(path);
+    const std::string folder = ComparablePath(Utf8FromPath(base));
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    return inside.compare(0, folder.size(), folder) == 0 &&
+           (inside.size() == folder.size() || separator(folder.back()) || separator(inside[folder.size()]));
 }
 } // namespace
 
 std::string ConfinedTargetFolder(const std::string& expandedTargetDir, const UpdateFolders& folders)
 {
-    fs::path dir(expandedTargetDir);
+    fs::path dir = PathFromUtf8(expandedTargetDir);
     if (dir.is_relative())
-        dir = fs::path(folders.app.empty() ? "." : folders.app) / dir;
+        dir = PathFromUtf8(folders.app.empty() ? "." : folders.app) / dir;
     std::error_code ec;
     // Resolves "..", "." and links, so a name that climbs out or a planted link is caught.
     const fs::path resolved = fs::weakly_canonical(fs::absolute(dir), ec);
     if (ec)
         return {};
+    const std::string resolvedText = Utf8FromPath(resolved);
     for (const std::string* root : {&folders.app, &folders.temp, &folders.windows, &folders.programFiles})
-        if (IsWithin(resolved, *root))
-            return resolved.string();
+        if (IsWithin(resolvedText, *root))
+            return resolvedText;
     return {};
 }

@@ -2,7 +2,8 @@
 #include <string>
 
 // The folders the control file's macros name: {APP} the client's folder, {TMP} the user's
-// temporary folder, {WIN} and {PF} the shared system folders they stand for on Linux.
+// temporary folder, {WIN} and {PF} the Windows and program files folders (on Linux the shared
+// folders they stand for, see CurrentSystemFolders).
 struct UpdateFolders
 {
     std::string app;

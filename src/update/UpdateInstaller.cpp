@@ -1,11 +1,10 @@
 #include "update/UpdateInstaller.h"
 
+#include "platform/Files.h"
 #include "platform/Processes.h"
 #include "service/Text.h"
 #include "update/SzddFile.h"
 
-#include <QProcess>
-#include <QStringList>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -39,14 +38,19 @@ struct Replaced
     bool hadOld = false;
 };
 
+fs::path P(const std::string& path)
+{
+    return PathFromUtf8(path);
+}
+
 void RollBack(const std::vector<Replaced>& done)
 {
     std::error_code ec;
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
         if (it->hadOld)
-            fs::rename(it->target + ".bak", it->target, ec);
+            fs::rename(P(it->target + ".bak"), P(it->target), ec);
         else
-            fs::remove(it->target, ec);
+            fs::remove(P(it->target), ec);
     }
 }
 } // namespace
@@ -74,22 +78,22 @@ bool InstallComponents(const std::vector<std::string>& components)
             }
         }
         std::error_code ec;
-        Replaced step{target, fs::exists(target, ec)};
+        Replaced step{target, fs::exists(P(target), ec)};
         // The old file stays as a hard link beside it until every file is in place; the new one
         // then replaces the name in one rename, so the name never points to a half file.
         if (step.hadOld) {
-            fs::remove(target + ".bak", ec);
-            fs::create_hard_link(target, target + ".bak", ec);
+            fs::remove(P(target + ".bak"), ec);
+            fs::create_hard_link(P(target), P(target + ".bak"), ec);
             if (ec)
-                fs::copy_file(target, target + ".bak", fs::copy_options::overwrite_existing, ec);
+                fs::copy_file(P(target), P(target + ".bak"), fs::copy_options::overwrite_existing, ec);
             if (ec) {
                 RollBack(done);
                 return false;
             }
         }
-        fs::rename(source, target, ec);
+        fs::rename(P(source), P(target), ec);
         if (ec) {
-            fs::remove(target + ".bak", ec);
+            fs::remove(P(target + ".bak"), ec);
             RollBack(done);
             return false;
         }
@@ -98,7 +102,7 @@ bool InstallComponents(const std::vector<std::string>& components)
     std::error_code ec;
     for (const Replaced& step : done)
         if (step.hadOld)
-            fs::remove(step.target + ".bak", ec);
+            fs::remove(P(step.target + ".bak"), ec);
     return true;
 }
 
@@ -109,6 +113,12 @@ std::vector<std::string> SplitRestartCommand(const std::string& command)
         return {};
     std::vector<std::string> parts;
     size_t pos = 0;
+    // A program in double quotes may hold blanks ("C:\Program Files (x86)\...").
+    if (text.front() == '"') {
+        const size_t close = text.find('"', 1);
+        parts.push_back(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        pos = close == std::string::npos ? text.size() : close + 1;
+    }
     while (pos < text.size()) {
         const size_t end = text.find(' ', pos);
         const std::string part = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
@@ -134,11 +144,7 @@ int RunUpdater(const std::vector<std::string>& args)
     const std::vector<std::string> command = SplitRestartCommand(args.size() > 1 ? args[1] : "null");
     // The client starts again even when the new files could not be put in place: the old ones
     // are back and the user keeps a working program.
-    if (!command.empty()) {
-        QStringList parameters;
-        for (size_t i = 1; i < command.size(); ++i)
-            parameters << QString::fromStdString(command[i]);
-        QProcess::startDetached(QString::fromStdString(command[0]), parameters);
-    }
+    if (!command.empty())
+        StartDetachedProgram(command[0], std::vector<std::string>(command.begin() + 1, command.end()));
     return installed ? 0 : 1;
 }

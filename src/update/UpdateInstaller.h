@@ -13,8 +13,9 @@ bool WaitForProcessEnd(long pid);
 // kept as "<name>.bak" until all are in place and restored when one step fails.
 bool InstallComponents(const std::vector<std::string>& components);
 
-// The restart command split at its first blank into the program and its blank-separated
-// parameters. Empty for "null" or an empty command.
+// The restart command split into the program and its blank-separated parameters: the program is
+// in double quotes (it may hold blanks), or else runs to the first blank. Empty for "null" or an
+// empty command.
 std::vector<std::string> SplitRestartCommand(const std::string& command);
 
 // The whole updater: arguments as on its command line (without the program name). Returns the

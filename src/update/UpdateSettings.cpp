@@ -2,6 +2,7 @@
 
 #include "platform/BlockingWait.h"
 #include "platform/DesktopOpener.h"
+#include "platform/Files.h"
 #include "platform/Processes.h"
 #include "platform/ProgramParts.h"
 #include "platform/VersionInfo.h"
@@ -25,7 +26,10 @@ UpdateSettings DefaultUpdateSettings()
     // the home folder, where an update has no business.
     settings.folders.app = QCoreApplication::applicationDirPath().toStdString();
     settings.folders.temp = QDir::tempPath().toStdString();
-    settings.updaterProgram = ProgramPart("daubmate-updater");
+    const SystemFolders system = CurrentSystemFolders();
+    settings.folders.windows = system.system;
+    settings.folders.programFiles = system.programs;
+    settings.updaterProgram = ProgramPart(ExecutableFileName("daubmate-updater"));
     settings.processId = CurrentProcessId();
     settings.managedInstall = IsManagedInstall(OwnExecutablePath());
     settings.canWriteFolder = CanWriteFolder;

@@ -1,5 +1,7 @@
 #include "update/UpdateVersion.h"
 
+#include "platform/Files.h"
+
 #include <charconv>
 #include <fstream>
 #include <sodium.h>
@@ -36,7 +38,7 @@ bool IsOlderVersion(const UpdateVersion& a, const UpdateVersion& b)
 
 int32_t AdditiveChecksum(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in)
         return -1;
     uint32_t sum = 0xFFFFFFFFu;
@@ -50,7 +52,7 @@ int32_t AdditiveChecksum(const std::string& path)
 
 std::string FileSha256(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in || sodium_init() < 0)
         return {};
     crypto_hash_sha256_state state;

@@ -1,6 +1,8 @@
 // What the user is told when the browser window cannot open.
+#include "platform/DesktopOpener.h"
 #include "sites/BrowserFailureText.h"
 #include "sites/BrowserProgramOpener.h"
+#include "sites/DesktopBrowserOpener.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -82,3 +84,43 @@ TEST(BrowserFailure, AProgramThatCannotOpenOpensNothingAndSaysWhy)
     }
 }
 } // namespace
+
+// Without the browser window program, pages go to the default browser: only web pages, the click
+// counted once the desktop took the address, a refusal said in words.
+TEST(DesktopBrowser, OpensWebPagesInTheDefaultBrowser)
+{
+    struct Row
+    {
+        const char* name;
+        std::string url;
+        bool desktopTakesIt;
+        bool opened;
+    } rows[] = {
+        {"a web page", "http://127.0.0.1:8080/sys/history.jsp", true, true},
+        {"a secure one", "HTTPS://example.com/a?b=c", true, true},
+        {"no handler for web pages", "http://example.com/", false, false},
+        {"a local file", "file:///etc/passwd", true, false},
+        {"a program's scheme", "ms-settings:network", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        struct Desktop : DesktopOpener
+        {
+            bool takes = true;
+            std::vector<std::string> opened;
+            bool Open(const std::string& url) override
+            {
+                opened.push_back(url);
+                return takes;
+            }
+        } desktop;
+        desktop.takes = row.desktopTakesIt;
+        DesktopBrowserOpener browser(desktop);
+        int counted = 0;
+        const BrowserOpenResult result = browser.Open(row.url, [&] { ++counted; });
+        EXPECT_EQ(result.opened, row.opened);
+        EXPECT_EQ(counted, row.opened ? 1 : 0);
+        EXPECT_EQ(result.reason.empty(), row.opened);
+        EXPECT_EQ(desktop.opened.size(), IsWebAddress(row.url) ? 1u : 0u) << "only web pages reach the desktop";
+    }
+}

@@ -184,7 +184,7 @@ TEST_F(UpdateInstall, SignedUpdateEndsInRestartAndTheUpdaterReplacesTheClient)
     ASSERT_EQ(m_started, DAUBMATE_PARTS_DIR "/daubmate-updater");
     ASSERT_EQ(m_args.size(), 3u);
     EXPECT_EQ(m_args[0], "4242");
-    EXPECT_EQ(m_args[1], "/usr/bin/touch " + AppFile("restarted"));
+    EXPECT_EQ(m_args[1], "\"/usr/bin/touch\" " + AppFile("restarted"));
     EXPECT_EQ(m_args[2], fs::weakly_canonical(AppFile("daubmate_new")).string());
 
     // The real updater, waiting for a client that has ended.
@@ -450,7 +450,7 @@ TEST_F(UpdateInstall, CompressedComponentsWaitForTheUpdaterWithTheOthers)
         EXPECT_EQ(ReadFile(AppFile("daubmate")), OldClient) << "the running client stays until the updater runs";
         EXPECT_EQ(ReadFile(AppFile("daubmate_new")), NewClient) << "expanded, beside it";
         EXPECT_EQ(ReadFile(AppFile("helper")), "old helper");
-        EXPECT_EQ(m_args, (std::vector<std::string>{"4242", "/usr/bin/touch " + AppFile("restarted"),
+        EXPECT_EQ(m_args, (std::vector<std::string>{"4242", "\"/usr/bin/touch\" " + AppFile("restarted"),
                                                     fs::weakly_canonical(AppFile("daubmate_new")).string(),
                                                     fs::weakly_canonical(AppFile("helper_new")).string()}));
 

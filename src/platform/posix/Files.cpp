@@ -71,3 +71,28 @@ bool CanCreateFilesIn(const std::string& folder)
 {
     return ::access(folder.c_str(), W_OK) == 0;
 }
+
+std::filesystem::path PathFromUtf8(std::string_view text)
+{
+    return std::filesystem::path(text);
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
+std::string ComparablePath(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+SystemFolders CurrentSystemFolders()
+{
+    return {"/usr/share", "/opt"};
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode)
+{
+    return std::fopen(path.c_str(), mode);
+}

@@ -119,3 +119,43 @@ bool CanCreateFilesIn(const std::string& folder)
     ::_wunlink(WideFromUtf8(probe).c_str());
     return true;
 }
+
+std::filesystem::path PathFromUtf8(std::string_view text)
+{
+    return std::filesystem::path(WideFromUtf8(std::string(text)));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path)
+{
+    return Utf8FromWide(path.wstring());
+}
+
+std::string ComparablePath(const std::string& path)
+{
+    std::wstring wide = PathFromUtf8(path).lexically_normal().wstring();
+    for (wchar_t& c : wide)
+        if (c == L'/')
+            c = L'\\';
+    // The file system's own rule for case: uppercase by the system's table.
+    ::CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return Utf8FromWide(wide);
+}
+
+SystemFolders CurrentSystemFolders()
+{
+    wchar_t windows[MAX_PATH] = {};
+    const UINT length = ::GetWindowsDirectoryW(windows, MAX_PATH);
+    wchar_t programs[MAX_PATH] = {};
+    DWORD size = sizeof programs;
+    // A 32-bit program reads the folder of 32-bit programs here ("Program Files (x86)" on a
+    // 64-bit Windows), where it is installed itself.
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", L"ProgramFilesDir",
+                       RRF_RT_REG_SZ, nullptr, programs, &size) != ERROR_SUCCESS)
+        programs[0] = L'\0';
+    return {length > 0 && length < MAX_PATH ? Utf8FromWide(windows) : std::string(), Utf8FromWide(programs)};
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode)
+{
+    return ::_wfopen(WideFromUtf8(path).c_str(), WideFromUtf8(mode).c_str());
+}

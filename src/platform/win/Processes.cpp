@@ -4,8 +4,9 @@
 
 #include <memory>
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <sddl.h>
+#include <shellapi.h>
 
 long CurrentProcessId()
 {
@@ -46,4 +47,66 @@ std::string CurrentUserKey()
 bool RunningAsSuperuser()
 {
     return false; // the client never asks for elevation (its manifest runs it as the invoker)
+}
+
+namespace {
+// One argument as the C runtime's command-line parser reads it back: quoted when it holds blanks
+// or quotes, with the backslashes before a quote doubled.
+std::wstring QuotedArgument(const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return arg;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+} // namespace
+
+bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    const std::wstring path = WideFromUtf8(program);
+    std::wstring commandLine = QuotedArgument(path);
+    for (const std::string& arg : args)
+        commandLine += L" " + QuotedArgument(WideFromUtf8(arg));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP, nullptr,
+                          nullptr, &startup, &process))
+        return false;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return true;
+}
+
+std::vector<std::string> ProgramArguments(int, char**)
+{
+    // The narrow arguments are in the ANSI code page; the wide command line holds every name whole.
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i)
+        args.push_back(Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+    return args;
+}
+
+std::string ExecutableFileName(const std::string& name)
+{
+    return name + ".exe";
+}
+
+bool RunningProgramFilesAreLocked()
+{
+    return true;
 }
