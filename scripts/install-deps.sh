@@ -29,6 +29,8 @@ packages=(
     librsvg2-bin dpkg-dev lintian desktop-file-utils appstream iproute2
     # the client under a Wayland compositor (scripts/wayland-popup.sh)
     weston xwayland qt6-wayland
+    # the operator's console in a real browser, and a real Prometheus scraping /metrics
+    chromium chromium-driver python3-selenium prometheus
 )
 
 missing=()
@@ -55,7 +57,7 @@ if [[ ! -e $policy ]]; then
 fi
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-for service in ngircd inspircd haproxy postgresql nginx; do
+for service in ngircd inspircd haproxy postgresql nginx prometheus; do
     if [[ " ${missing[*]} " == *" $service"[\ -]* ]]; then
         if [[ -d /run/systemd/system ]]; then
             "${sudo[@]}" systemctl disable --now "$service.service" >/dev/null 2>&1 || true

@@ -3,7 +3,8 @@
 # namespace of its own (its loopback is down at first and nothing else listens there):
 #   - every program answers --version with the same version;
 #   - the service starts as its systemd unit starts it (ExecStart with the options of
-#     /etc/default/daubmate-server and systemd's parts put in by hand) and serves the demo;
+#     /etc/default/daubmate-server and systemd's parts put in by hand) and serves the demo, with
+#     the operator's console and the metrics off;
 #   - the chat server's PAM check (the command of /etc/pam.d/daubmate-chat) takes the chat token
 #     of a log-in, and ngircd takes the configuration snippet;
 #   - the client starts offscreen and reaches its running state; under Xvfb it writes its
@@ -80,6 +81,11 @@ login_answer='<login id="([0-9]+)".*IRCPassword="([^"]+)"'
 user_id=${BASH_REMATCH[1]}
 token=${BASH_REMATCH[2]}
 echo "demo pages, logos and a log-in with a chat token"
+# The operator's console and the metrics are off as installed.
+answered /admin/login '^HTTP/1.[01] 404' || fail "the console answers on the service's port"
+answered /metrics '^HTTP/1.[01] 404' || fail "the metrics answer without --metrics-from"
+! grep -q console "$work/server.out" || fail "the console is on by default: $(cat "$work/server.out")"
+echo "no console and no metrics by default"
 
 echo "-- the chat server's parts"
 pam_line=$(grep -E '^auth[[:space:]].*pam_exec\.so' "$root/etc/pam.d/daubmate-chat")

@@ -3,58 +3,87 @@
 #include "server/AlertKinds.h"
 #include "server/CommandLineOptions.h"
 #include "server/InputRules.h"
+#include "server/OperatorRoles.h"
+#include "server/PasswordHasher.h"
+#include "server/Totp.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
-constexpr int64_t MaxTtlMinutes = 366LL * 24 * 60;
+// Operators can do more than players, so their passwords are longer.
+constexpr size_t MinOperatorPasswordLength = 12;
 
-bool IsValidText(const std::string& text, size_t maxLength)
+std::optional<bool> Switch(const std::optional<std::string>& value, const char* on, const char* off)
 {
-    return !text.empty() && text.size() <= maxLength && !HasControlCharacters(text);
-}
-
-bool IsValidLink(const std::string& link)
-{
-    return link.size() <= MaxUrlLength && !HasControlCharacters(link);
+    if (value == on)
+        return true;
+    if (value == off)
+        return false;
+    return std::nullopt;
 }
 } // namespace
 
-AdminCommands::AdminCommands(Storage& storage, std::ostream& out, std::ostream& err, int64_t now)
-    : m_storage(storage), m_out(out), m_err(err), m_now(now)
+AdminCommands::AdminCommands(Storage& storage, const PasswordHasher& hasher, std::istream& in, std::ostream& out,
+                             std::ostream& err, int64_t now, std::string dataDir, const std::string& who)
+    : m_storage(storage), m_hasher(hasher), m_in(in), m_out(out), m_err(err), m_now(now),
+      m_actions(
+          storage, [now] { return now; }, std::move(dataDir)),
+      m_actor{who + " (admin command)", "command line"}
 {}
 
 int AdminCommands::Run(const std::vector<std::string>& args)
 {
     CommandLineOptions options({"id", "name", "site-url", "register-url", "description-url", "position", "status",
-                                "site", "kind", "text", "link", "ttl", "url", "through"},
-                               {});
+                                "hidden", "site", "kind", "text", "link", "ttl", "url", "file", "role", "totp",
+                                "disabled", "through"},
+                               {"password"});
     if (!options.Parse(args))
         return Fail(options.Error());
     if (options.Positionals().size() != 1)
-        return Fail("give exactly one command: site-set, site-remove, sites, alert-publish, alert-clear, alerts, "
-                    "message-post, users, clicks, outbox, outbox-sent");
+        return Fail("give exactly one command: site-set, site-remove, site-logo, sites, alert-publish, alert-clear, "
+                    "alerts, message-post, users, player-disable, player-enable, clicks, outbox, outbox-sent, "
+                    "operator-add, "
+                    "operator-set, operator-remove, operators, audit");
     const std::string& command = options.Positionals()[0];
+    const auto value = [&](const char* name) { return options.Value(name).value_or(""); };
     if (command == "site-set")
         return SetSite(options);
     if (command == "site-remove")
-        return RemoveSite(options);
+        return Report(m_actions.RemoveSite(m_actor, value("id")));
+    if (command == "site-logo")
+        return SetLogo(options);
     if (command == "sites")
         return ListSites();
     if (command == "alert-publish")
-        return PublishAlert(options);
+        return Report(
+            m_actions.PublishAlert(m_actor, value("site"), value("kind"), value("text"), value("link"), value("ttl")));
     if (command == "alert-clear")
-        return ClearAlert(options);
+        return Report(m_actions.ClearAlert(m_actor, value("site"), value("kind")));
     if (command == "alerts")
         return ListAlerts();
     if (command == "message-post")
-        return PostMessage(options);
+        return Report(m_actions.PostMessage(m_actor, value("text"), value("url"), value("ttl")));
     if (command == "users")
         return ListUsers();
+    if (command == "player-disable" || command == "player-enable")
+        return Report(m_actions.SetPlayerDisabled(m_actor, value("id"), command == "player-disable"));
     if (command == "clicks")
         return ListClicks();
     if (command == "outbox")
         return ListOutbox();
     if (command == "outbox-sent")
         return RemoveSent(options);
+    if (command == "operator-add")
+        return AddOperator(options);
+    if (command == "operator-set")
+        return SetOperator(options);
+    if (command == "operator-remove")
+        return RemoveOperator(options);
+    if (command == "operators")
+        return ListOperators();
+    if (command == "audit")
+        return ListAudit();
     return Fail("unknown command " + command);
 }
 
@@ -64,100 +93,46 @@ int AdminCommands::Fail(const std::string& message)
     return 2;
 }
 
-int AdminCommands::SetSite(const CommandLineOptions& options)
+int AdminCommands::Report(const ActionResult& result)
 {
-    const std::string id = options.Value("id").value_or("");
-    if (!IsValidSiteId(id))
-        return Fail("--id takes 1 to 16 lower-case letters or digits");
-    SiteRecord site = m_storage.FindSite(id).value_or(SiteRecord{});
-    const bool adding = site.id.empty();
-    site.id = id;
-    if (adding && (!options.Has("name") || !options.Has("position")))
-        return Fail("a new site needs --name and --position");
-    if (const auto name = options.Value("name")) {
-        if (!IsValidText(*name, MaxNameLength))
-            return Fail("--name takes 1 to 100 characters");
-        site.name = *name;
-    }
-    for (auto [option, field] : {std::pair{"site-url", &site.siteUrl}, std::pair{"register-url", &site.registerUrl},
-                                 std::pair{"description-url", &site.descriptionUrl}}) {
-        if (const auto link = options.Value(option)) {
-            if (!IsValidLink(*link))
-                return Fail(std::string("--") + option + " takes at most 1000 characters");
-            *field = *link;
-        }
-    }
-    if (const auto position = options.Value("position")) {
-        const auto value = ParseInteger(*position, 0, 99);
-        if (!value)
-            return Fail("--position takes 0 to 99 (5 Top UK, 10 to 98 Top 10, 99 My Favorites)");
-        site.position = static_cast<int>(*value);
-    }
-    if (const auto status = options.Value("status")) {
-        if (*status != "" && *status != "N")
-            return Fail("--status takes N (new) or an empty text");
-        site.status = *status;
-    }
-    m_storage.SaveSite(site);
-    m_out << (adding ? "added site " : "updated site ") << id << std::endl;
+    if (!result.done)
+        return Fail(result.message);
+    m_out << result.message << std::endl;
     return 0;
 }
 
-int AdminCommands::RemoveSite(const CommandLineOptions& options)
+int AdminCommands::SetSite(const CommandLineOptions& options)
 {
-    const std::string id = options.Value("id").value_or("");
-    if (!IsValidSiteId(id))
-        return Fail("--id takes 1 to 16 lower-case letters or digits");
-    if (!m_storage.RemoveSite(id))
-        return Fail("no site " + id);
-    m_out << "removed site " << id << std::endl;
-    return 0;
+    SiteChange change{options.Value("id").value_or(""), options.Value("name"),
+                      options.Value("site-url"),        options.Value("register-url"),
+                      options.Value("description-url"), options.Value("position"),
+                      options.Value("status"),          {}};
+    if (options.Has("hidden")) {
+        change.hidden = Switch(options.Value("hidden"), "yes", "no");
+        if (!change.hidden)
+            return Fail("--hidden takes yes or no");
+    }
+    return Report(m_actions.SaveSite(m_actor, change));
+}
+
+int AdminCommands::SetLogo(const CommandLineOptions& options)
+{
+    const std::string file = options.Value("file").value_or("");
+    std::ifstream in(file, std::ios::binary);
+    if (file.empty() || !in)
+        return Fail("--file must name a readable GIF file");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Report(m_actions.SetSiteLogo(m_actor, options.Value("id").value_or(""), bytes));
 }
 
 int AdminCommands::ListSites()
 {
-    m_out << "ID\tPosition\tStatus\tName\tSiteURL\tRegisterURL\tDescriptionURL\n";
+    m_out << "ID\tPosition\tStatus\tHidden\tName\tSiteURL\tRegisterURL\tDescriptionURL\n";
     for (const SiteRecord& site : m_storage.ListSites()) {
-        m_out << site.id << '\t' << site.position << '\t' << site.status << '\t' << site.name << '\t' << site.siteUrl
-              << '\t' << site.registerUrl << '\t' << site.descriptionUrl << '\n';
+        m_out << site.id << '\t' << site.position << '\t' << site.status << '\t' << (site.hidden ? "yes" : "no") << '\t'
+              << site.name << '\t' << site.siteUrl << '\t' << site.registerUrl << '\t' << site.descriptionUrl << '\n';
     }
     m_out.flush();
-    return 0;
-}
-
-int AdminCommands::PublishAlert(const CommandLineOptions& options)
-{
-    const std::string siteId = options.Value("site").value_or("");
-    const auto kind = ParseAlertKind(options.Value("kind").value_or(""));
-    const std::string text = options.Value("text").value_or("");
-    const std::string link = options.Value("link").value_or("");
-    const auto ttl = ParseInteger(options.Value("ttl").value_or(""), 1, MaxTtlMinutes);
-    if (!IsValidSiteId(siteId) || !m_storage.FindSite(siteId))
-        return Fail("--site must name a site of the directory");
-    if (!kind)
-        return Fail("--kind takes event, tournament, jackpot, deposit or hotnews");
-    if (!IsValidText(text, MaxTextLength))
-        return Fail("--text takes 1 to 1000 characters");
-    if (!IsValidLink(link))
-        return Fail("--link takes at most 1000 characters");
-    if (!ttl)
-        return Fail("--ttl takes minutes, 1 to " + std::to_string(MaxTtlMinutes));
-    const int64_t id = m_storage.PublishAlert({0, siteId, *kind, text, link, m_now, m_now + *ttl * 60});
-    m_out << "published alert " << id << std::endl;
-    return 0;
-}
-
-int AdminCommands::ClearAlert(const CommandLineOptions& options)
-{
-    const std::string siteId = options.Value("site").value_or("");
-    const auto kind = ParseAlertKind(options.Value("kind").value_or(""));
-    if (!IsValidSiteId(siteId))
-        return Fail("--site takes a site ID");
-    if (!kind)
-        return Fail("--kind takes event, tournament, jackpot, deposit or hotnews");
-    if (!m_storage.ClearAlert(siteId, *kind, m_now))
-        return Fail("no current " + AlertKindName(*kind) + " alert for site " + siteId);
-    m_out << "cleared " << AlertKindName(*kind) << " alert of site " << siteId << std::endl;
     return 0;
 }
 
@@ -172,27 +147,13 @@ int AdminCommands::ListAlerts()
     return 0;
 }
 
-int AdminCommands::PostMessage(const CommandLineOptions& options)
-{
-    const std::string text = options.Value("text").value_or("");
-    const std::string url = options.Value("url").value_or("");
-    const auto ttl = ParseInteger(options.Value("ttl").value_or(""), 1, MaxTtlMinutes);
-    if (!IsValidText(text, MaxTextLength))
-        return Fail("--text takes 1 to 1000 characters");
-    if (!IsValidLink(url))
-        return Fail("--url takes at most 1000 characters");
-    if (!ttl)
-        return Fail("--ttl takes minutes, 1 to " + std::to_string(MaxTtlMinutes));
-    const int64_t id = m_storage.PostMessage({0, text, url, m_now, m_now + *ttl * 60});
-    m_out << "posted message " << id << std::endl;
-    return 0;
-}
-
 int AdminCommands::ListUsers()
 {
-    m_out << "id\tusername\temail\tcreated\n";
-    for (const UserRecord& user : m_storage.ListUsers())
-        m_out << user.id << '\t' << user.userName << '\t' << user.email << '\t' << user.createdAt << '\n';
+    m_out << "id\tusername\temail\tcreated\tdisabled\n";
+    for (const UserRecord& user : m_storage.ListUsers()) {
+        m_out << user.id << '\t' << user.userName << '\t' << user.email << '\t' << user.createdAt << '\t'
+              << (user.disabledAt != 0 ? "yes" : "no") << '\n';
+    }
     m_out.flush();
     return 0;
 }
@@ -223,5 +184,125 @@ int AdminCommands::RemoveSent(const CommandLineOptions& options)
     if (!through)
         return Fail("--through takes the id of the last invitation sent");
     m_out << "removed " << m_storage.RemoveInvitations(*through) << " invitations" << std::endl;
+    return 0;
+}
+
+std::optional<std::string> AdminCommands::ReadPassword()
+{
+    std::string password;
+    std::getline(m_in, password);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    if (password.size() < MinOperatorPasswordLength || password.size() > MaxPasswordLength ||
+        HasControlCharacters(password)) {
+        Fail("the password (first line of stdin) takes " + std::to_string(MinOperatorPasswordLength) + " to " +
+             std::to_string(MaxPasswordLength) + " characters");
+        return std::nullopt;
+    }
+    return password;
+}
+
+int AdminCommands::AddOperator(const CommandLineOptions& options)
+{
+    const std::string name = options.Value("name").value_or("");
+    const auto role = ParseOperatorRole(options.Value("role").value_or(""));
+    const auto totp = options.Has("totp") ? Switch(options.Value("totp"), "on", "off") : std::optional(false);
+    if (!IsValidUserName(name))
+        return Fail("--name takes 1 to 20 letters, digits or - [ ] \\ ` ^ { } |, not starting with a digit or -");
+    if (!role)
+        return Fail("--role takes publisher or administrator");
+    if (!totp)
+        return Fail("--totp takes on or off");
+    const auto password = ReadPassword();
+    if (!password)
+        return 2;
+    OperatorRecord record{0, name, m_hasher.Hash(*password), *role, *totp ? NewTotpSecret() : "", m_now, false};
+    if (!m_storage.CreateOperator(record))
+        return Fail("an operator named " + name + " exists already");
+    m_actions.Record(m_actor, "operator added", name + " (" + OperatorRoleName(*role) + ")");
+    m_out << "added operator " << name << " (" << OperatorRoleName(*role) << ")\n";
+    if (*totp)
+        m_out << "one-time codes: " << TotpProvisioningUri(name, record.totpSecret) << "\n";
+    m_out.flush();
+    return 0;
+}
+
+int AdminCommands::SetOperator(const CommandLineOptions& options)
+{
+    auto record = m_storage.FindOperator(options.Value("name").value_or(""));
+    if (!record)
+        return Fail("no operator " + options.Value("name").value_or(""));
+    std::string detail;
+    if (options.Has("role")) {
+        const auto role = ParseOperatorRole(options.Value("role").value_or(""));
+        if (!role)
+            return Fail("--role takes publisher or administrator");
+        record->role = *role;
+        detail += std::string(", role ") + OperatorRoleName(*role);
+    }
+    std::optional<bool> totp;
+    if (options.Has("totp") && !(totp = Switch(options.Value("totp"), "on", "off")))
+        return Fail("--totp takes on or off");
+    std::optional<bool> disabled;
+    if (options.Has("disabled") && !(disabled = Switch(options.Value("disabled"), "yes", "no")))
+        return Fail("--disabled takes yes or no");
+    if (options.Has("password")) {
+        const auto password = ReadPassword();
+        if (!password)
+            return 2;
+        record->passwordHash = m_hasher.Hash(*password);
+        detail += ", new password";
+    }
+    if (totp) {
+        record->totpSecret = *totp ? NewTotpSecret() : "";
+        detail += *totp ? ", new one-time code secret" : ", no one-time codes";
+    }
+    if (disabled) {
+        record->disabled = *disabled;
+        detail += *disabled ? ", disabled" : ", enabled";
+    }
+    if (detail.empty())
+        return Fail("nothing to change: give --role, --password, --totp or --disabled");
+    m_storage.SaveOperator(*record);
+    // Whatever changed, the operator logs in again under it.
+    m_storage.EndConsoleSessionsOf(record->id);
+    m_actions.Record(m_actor, "operator changed", record->name + ": " + detail.substr(2));
+    m_out << "updated operator " << record->name << "\n";
+    if (totp == true)
+        m_out << "one-time codes: " << TotpProvisioningUri(record->name, record->totpSecret) << "\n";
+    m_out.flush();
+    return 0;
+}
+
+int AdminCommands::RemoveOperator(const CommandLineOptions& options)
+{
+    const auto record = m_storage.FindOperator(options.Value("name").value_or(""));
+    if (!record || !m_storage.RemoveOperator(record->id))
+        return Fail("no operator " + options.Value("name").value_or(""));
+    m_actions.Record(m_actor, "operator removed", record->name);
+    m_out << "removed operator " << record->name << std::endl;
+    return 0;
+}
+
+int AdminCommands::ListOperators()
+{
+    m_out << "name\trole\tone-time codes\tdisabled\tcreated\n";
+    for (const OperatorRecord& record : m_storage.ListOperators()) {
+        m_out << record.name << '\t' << OperatorRoleName(record.role) << '\t'
+              << (record.totpSecret.empty() ? "no" : "yes") << '\t' << (record.disabled ? "yes" : "no") << '\t'
+              << record.createdAt << '\n';
+    }
+    m_out.flush();
+    return 0;
+}
+
+int AdminCommands::ListAudit()
+{
+    m_out << "time\toperator\taction\tdetail\tfrom\n";
+    for (const AuditRecord& record : m_storage.RecentAudit(200)) {
+        m_out << record.at << '\t' << record.operatorName << '\t' << record.action << '\t' << record.detail << '\t'
+              << record.address << '\n';
+    }
+    m_out.flush();
     return 0;
 }

@@ -42,3 +42,21 @@ std::string AlertKindCaption(AlertKind kind)
     }
     return "";
 }
+
+std::optional<AlertKind> AlertKindOfClickPosition(int pos)
+{
+    switch (pos) {
+    case 2:
+        return AlertKind::Deposit;
+    case 3:
+        return AlertKind::Jackpot;
+    case 4:
+        return AlertKind::Event;
+    case 5:
+        return AlertKind::Tournament;
+    case 8:
+        return AlertKind::HotNews;
+    default:
+        return std::nullopt;
+    }
+}

@@ -21,11 +21,12 @@ int64_t Step(int64_t beyondFree, int64_t maxWait)
 }
 } // namespace
 
-AttemptLimiter::AttemptLimiter(Storage& storage, AttemptLimits limits, Clock clock)
-    : m_storage(storage), m_limits(limits), m_clock(std::move(clock))
+AttemptLimiter::AttemptLimiter(Storage& storage, AttemptLimits limits, Clock clock, std::string scope)
+    : m_storage(storage), m_limits(limits), m_clock(std::move(clock)), m_failuresOfAddress(scope + FailuresOfAddress),
+      m_failuresOfAccount(scope + FailuresOfAccount)
 {}
 
-int64_t AttemptLimiter::Reserve(const char* kind, const std::string& key, int64_t freeFailures, int64_t maxWait,
+int64_t AttemptLimiter::Reserve(const std::string& kind, const std::string& key, int64_t freeFailures, int64_t maxWait,
                                 int64_t now)
 {
     const int64_t forgetBefore = now - m_limits.failureMemory;
@@ -53,17 +54,17 @@ int64_t AttemptLimiter::PasswordCheckWait(const std::string& account, std::optio
     ForgetOldCounts(now);
     const std::string addressKey = AddressKey(address);
     if (const int64_t wait =
-            Reserve(FailuresOfAddress, addressKey, m_limits.freeFailuresPerAddress, m_limits.maxWaitPerAddress, now))
+            Reserve(m_failuresOfAddress, addressKey, m_limits.freeFailuresPerAddress, m_limits.maxWaitPerAddress, now))
         return wait;
     if (userId && m_storage.HasLoginFrom(*userId, address, now - KnownAddressSeconds)) {
         // Counted all the same: its holder's address is no reason to forget a wrong password.
-        m_storage.AddAttempt(FailuresOfAccount, account, now, now - m_limits.failureMemory);
+        m_storage.AddAttempt(m_failuresOfAccount, account, now, now - m_limits.failureMemory);
         return 0;
     }
     const int64_t wait =
-        Reserve(FailuresOfAccount, account, m_limits.freeFailuresPerAccount, m_limits.maxWaitPerAccount, now);
+        Reserve(m_failuresOfAccount, account, m_limits.freeFailuresPerAccount, m_limits.maxWaitPerAccount, now);
     if (wait)
-        m_storage.ReturnAttempt(FailuresOfAddress, addressKey);
+        m_storage.ReturnAttempt(m_failuresOfAddress, addressKey);
     return wait;
 }
 
@@ -71,8 +72,8 @@ void AttemptLimiter::PasswordCheckPassed(const std::string& account, const std::
 {
     // The address keeps the failures it piled up: a caller who owns one account must not wipe
     // what it tried against others. Only this request's own count goes.
-    m_storage.ReturnAttempt(FailuresOfAddress, AddressKey(address));
-    m_storage.ClearAttempts(FailuresOfAccount, account);
+    m_storage.ReturnAttempt(m_failuresOfAddress, AddressKey(address));
+    m_storage.ClearAttempts(m_failuresOfAccount, account);
 }
 
 int64_t AttemptLimiter::AccountCreationWait(const std::string& address)

@@ -21,7 +21,9 @@ public:
     // an attack on the account from elsewhere does not lock the holder out.
     static constexpr int64_t KnownAddressSeconds = 30LL * 24 * 3600;
 
-    AttemptLimiter(Storage& storage, AttemptLimits limits, Clock clock);
+    // scope sets the password-check counters apart from others kept in the same storage (the
+    // console's operators from the players).
+    AttemptLimiter(Storage& storage, AttemptLimits limits, Clock clock, std::string scope = {});
 
     // Seconds before a password of account (its lower-case name; userId when it exists) may be
     // checked for a request from address. 0 takes the moment for this request and counts it as
@@ -41,7 +43,8 @@ public:
     int64_t ClickWait(const std::string& address);
 
 private:
-    int64_t Reserve(const char* kind, const std::string& key, int64_t freeFailures, int64_t maxWait, int64_t now);
+    int64_t Reserve(const std::string& kind, const std::string& key, int64_t freeFailures, int64_t maxWait,
+                    int64_t now);
     // At most limit per clock hour under key.
     int64_t HourlyWait(const char* kind, const std::string& key, int64_t limit, int64_t now);
     void ForgetOldCounts(int64_t now);
@@ -49,5 +52,7 @@ private:
     Storage& m_storage;
     AttemptLimits m_limits;
     Clock m_clock;
+    const std::string m_failuresOfAddress;
+    const std::string m_failuresOfAccount;
     std::atomic<int64_t> m_lastForget{0};
 };

@@ -54,8 +54,9 @@ bool IsValidChatToken(const std::string& key, const std::string& userName, const
     const std::string expected = Signature(key, userName, expiry, generation);
     if (signature.size() != expected.size() || sodium_memcmp(signature.data(), expected.data(), expected.size()) != 0)
         return false;
-    if (accounts == nullptr)
+    const int64_t userId = *ParseInteger(userName, 0, INT64_MAX);
+    if (accounts == nullptr || userId == ChatCensusAccount)
         return true;
-    const auto user = accounts->FindUserById(*ParseInteger(userName, 0, INT64_MAX));
-    return user && std::to_string(user->chatTokenGeneration) == generation;
+    const auto user = accounts->FindUserById(userId);
+    return user && user->disabledAt == 0 && std::to_string(user->chatTokenGeneration) == generation;
 }

@@ -13,8 +13,13 @@ class Storage;
 // with every new password, and a check that can read the accounts refuses older tokens.
 std::string MakeChatToken(const std::string& key, int64_t userId, int64_t expiresAt, int64_t generation = 0);
 
+// The account id of the console's chat census, which registers at the chat server like a client
+// but never joins; ids of accounts start at 1, so no player is ever shown under it.
+inline constexpr int64_t ChatCensusAccount = 0;
+
 // Whether token is a token for the account whose id is userName (decimal digits, nothing else)
-// that has not expired at now. With accounts, also whether that account exists and the token
-// is of its current generation. Every check of a chat token goes through here.
+// that has not expired at now. With accounts, also whether that account exists, is not disabled
+// and the token is of its current generation (the census's account exists in no database).
+// Every check of a chat token goes through here.
 bool IsValidChatToken(const std::string& key, const std::string& userName, const std::string& token, int64_t now,
                       Storage* accounts = nullptr);

@@ -3,6 +3,7 @@
 #include "markup/MarkupHtml.h"
 #include "server/AlertKinds.h"
 #include "server/AnswerText.h"
+#include "server/DirectorySection.h"
 #include "server/InputRules.h"
 
 #include <sstream>
@@ -16,17 +17,6 @@ std::string LinkPath(std::string_view page)
     for (char c : page)
         path += c == ' ' ? std::string("%20") : std::string(1, c);
     return path;
-}
-
-std::string SectionName(int position)
-{
-    if (position == 5)
-        return "Top UK";
-    if (position >= 10 && position <= 98)
-        return "Top 10";
-    if (position == 99)
-        return "My Favorites";
-    return "Daubmate Recommends";
 }
 
 void WriteOffers(std::ostringstream& html, Storage& storage, const SiteRecord& site, int64_t now)
@@ -57,7 +47,7 @@ void WriteRegistration(std::ostringstream& html, const std::string& name)
 
 void WriteDescription(std::ostringstream& html, const SiteRecord& site, const std::string& name)
 {
-    html << "<h2>About " << name << "</h2>\n<p>" << name << " is listed under <b>" << SectionName(site.position)
+    html << "<h2>About " << name << "</h2>\n<p>" << name << " is listed under <b>" << DirectorySection(site.position)
          << "</b> in Daubmate" << (site.status == "N" ? " and is new to the directory" : "")
          << ".</p>\n<p>Its special events, tournaments, jackpots, deposit promotions and hot news reach Daubmate's "
             "players within a minute of being published.</p>\n";

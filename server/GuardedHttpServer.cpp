@@ -26,8 +26,8 @@ void AnswerBusy(int fd)
 } // namespace
 
 GuardedHttpServer::GuardedHttpServer(ConnectionLimits limits, std::unique_ptr<TlsContext> tls,
-                                     std::set<std::string> uncounted)
-    : m_limits(limits), m_tls(std::move(tls)), m_uncounted(std::move(uncounted))
+                                     std::set<std::string> uncounted, std::function<void(const char*)> refused)
+    : m_limits(limits), m_tls(std::move(tls)), m_uncounted(std::move(uncounted)), m_refused(std::move(refused))
 {
     m_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_stopFd < 0)
@@ -59,17 +59,23 @@ void GuardedHttpServer::BeginStop()
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 {
+    const char* refusal = nullptr;
     if (ConnectionPool::OnOverflowThread()) {
-        if (!m_tls)
-            AnswerBusy(sock);
+        refusal = "server";
     } else {
         const std::string peer = ConnectionStream::PeerAddress(sock);
         if (TakeAddressSlot(peer)) {
             Serve(sock);
             ReleaseAddressSlot(peer);
-        } else if (!m_tls) {
-            AnswerBusy(sock);
+        } else {
+            refusal = "address";
         }
+    }
+    if (refusal != nullptr) {
+        if (!m_tls)
+            AnswerBusy(sock);
+        if (m_refused)
+            m_refused(refusal);
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);

@@ -3,6 +3,7 @@
 #include "server/TlsContext.h"
 
 #include <atomic>
+#include <functional>
 #include <httplib.h>
 #include <memory>
 #include <mutex>
@@ -16,8 +17,11 @@
 class GuardedHttpServer : public httplib::Server
 {
 public:
-    // uncounted: peers whose connections do not count against the per-address cap.
-    GuardedHttpServer(ConnectionLimits limits, std::unique_ptr<TlsContext> tls, std::set<std::string> uncounted);
+    // uncounted: peers whose connections do not count against the per-address cap; refused is
+    // told of each connection answered "busy" ("server": every thread taken, "address": the
+    // peer's share taken).
+    GuardedHttpServer(ConnectionLimits limits, std::unique_ptr<TlsContext> tls, std::set<std::string> uncounted,
+                      std::function<void(const char* reason)> refused = {});
     ~GuardedHttpServer() override;
     GuardedHttpServer(const GuardedHttpServer&) = delete;
     GuardedHttpServer& operator=(const GuardedHttpServer&) = delete;
@@ -37,6 +41,7 @@ private:
     ConnectionLimits m_limits;
     std::unique_ptr<TlsContext> m_tls;
     std::set<std::string> m_uncounted;
+    std::function<void(const char*)> m_refused;
     int m_stopFd = -1;
     std::atomic<bool> m_stopping{false};
     std::mutex m_addressMutex;

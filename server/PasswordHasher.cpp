@@ -8,9 +8,15 @@ namespace {
 class SlotGuard
 {
 public:
-    SlotGuard(std::counting_semaphore<>& slots, std::chrono::milliseconds wait) : m_slots(slots)
+    SlotGuard(std::counting_semaphore<>& slots, std::chrono::milliseconds wait,
+              const PasswordHasher::SlotWaitObserver& observer)
+        : m_slots(slots)
     {
-        if (!m_slots.try_acquire_for(wait))
+        const auto start = std::chrono::steady_clock::now();
+        const bool got = m_slots.try_acquire_for(wait);
+        if (observer)
+            observer(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), got);
+        if (!got)
             throw HashingBusy();
     }
     ~SlotGuard() { m_slots.release(); }
@@ -42,7 +48,7 @@ int PasswordHasher::DefaultSlots()
 std::string PasswordHasher::Hash(const std::string& password) const
 {
     char hash[crypto_pwhash_STRBYTES];
-    const SlotGuard slot(m_slots, m_wait);
+    const SlotGuard slot(m_slots, m_wait, m_observer);
     if (crypto_pwhash_str_alg(hash, password.data(), password.size(), m_opsLimit, m_memLimit,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw std::runtime_error("password hashing ran out of memory");
@@ -53,7 +59,7 @@ bool PasswordHasher::Verify(const std::string& hash, const std::string& password
 {
     if (hash.size() >= crypto_pwhash_STRBYTES)
         return false;
-    const SlotGuard slot(m_slots, m_wait);
+    const SlotGuard slot(m_slots, m_wait, m_observer);
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <semaphore>
 #include <stdexcept>
 #include <string>
@@ -43,10 +44,16 @@ public:
     // Half the cores (at least one): hashing never takes every core from the cheap pages.
     static int DefaultSlots();
 
+    // Told how long each hash or check waited for its slot and whether it got one; set before
+    // the hasher is shared.
+    using SlotWaitObserver = std::function<void(double seconds, bool gotSlot)>;
+    void SetSlotWaitObserver(SlotWaitObserver observer) { m_observer = std::move(observer); }
+
 private:
     unsigned long long m_opsLimit;
     size_t m_memLimit;
     std::chrono::milliseconds m_wait;
     std::string m_dummyHash;
     mutable std::counting_semaphore<> m_slots;
+    SlotWaitObserver m_observer;
 };

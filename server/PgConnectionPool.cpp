@@ -50,3 +50,9 @@ void PgConnectionPool::Return(std::unique_ptr<PgConnection> connection)
         --m_open;
     m_returned.notify_one();
 }
+
+StoragePoolUse PgConnectionPool::Use()
+{
+    std::lock_guard lock(m_mutex);
+    return {static_cast<int64_t>(m_size), static_cast<int64_t>(m_open), static_cast<int64_t>(m_open - m_idle.size())};
+}

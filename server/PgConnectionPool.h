@@ -1,5 +1,6 @@
 #pragma once
 #include "server/PgConnection.h"
+#include "server/StorageRecords.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +37,8 @@ public:
 
     // A connection for this thread; throws StorageError when none comes free within the wait.
     Lease Acquire();
+    // Connections at most, open, and leased.
+    StoragePoolUse Use();
 
 private:
     void Return(std::unique_ptr<PgConnection> connection);

@@ -2,6 +2,7 @@
 
 #include "server/CommandLineOptions.h"
 #include "server/InputRules.h"
+#include "server/PeerAddress.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,17 @@
 #include <sstream>
 
 namespace {
+std::set<std::string> AddressList(const std::string& list)
+{
+    std::set<std::string> addresses;
+    std::istringstream entries(list);
+    std::string address;
+    while (std::getline(entries, address, ','))
+        if (!address.empty())
+            addresses.insert(address);
+    return addresses;
+}
+
 using Apply = std::function<std::optional<std::string>(const std::string& value, ServerConfig& config)>;
 
 struct Option
@@ -179,11 +191,7 @@ const std::vector<Option>& Options()
          "fronts whose X-Forwarded-For names the client",
          {},
          [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
-             std::istringstream list(v);
-             std::string address;
-             while (std::getline(list, address, ','))
-                 if (!address.empty())
-                     c.web.trustedProxies.insert(address);
+             c.web.trustedProxies = AddressList(v);
              return std::nullopt;
          }},
         AttemptOption("login-free-failures-per-address", "N", "failed log-ins of an address before it waits",
@@ -215,9 +223,43 @@ const std::vector<Option>& Options()
                  [](ServerConfig& c, int64_t v) { c.settings.minPasswordLength = static_cast<size_t>(v); })},
         {"access-log",
          "",
-         "one stderr line per request: address, method, path, status",
+         "one stderr line per request: address, method, path, status (with --log-format json also the request id "
+         "and duration)",
          {},
-         Store([](ServerConfig& c, const std::string&) { c.web.accessLog = true; })},
+         Store([](ServerConfig& c, const std::string&) { c.accessLog = true; })},
+        {"log-format", "text|json", "stderr lines as text, or as one JSON object each",
+         [](auto& c) { return c.logFormat == LogFormat::Json ? "json" : "text"; },
+         [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
+             if (v != "text" && v != "json")
+                 return "--log-format takes text or json";
+             c.logFormat = v == "json" ? LogFormat::Json : LogFormat::Text;
+             return std::nullopt;
+         }},
+        {"metrics-from",
+         "ADDRESS[,ADDRESS...]",
+         "peers that may read /metrics (Prometheus text format); never answered through a --trust-proxy front",
+         {},
+         [](const std::string& v, ServerConfig& c) -> std::optional<std::string> {
+             c.metricsFrom = AddressList(v);
+             return std::nullopt;
+         }},
+        {"console-port",
+         "N",
+         "serve the operator's web console (/admin/) on this port; off without it; 0 picks a "
+         "free one",
+         {},
+         Integer("console-port", 0, 65535, [](ServerConfig& c, int64_t v) { c.consolePort = static_cast<int>(v); })},
+        {"console-host", "ADDRESS", "address of the console; other than loopback only with --tls-cert",
+         [](auto& c) { return c.consoleHost; },
+         Store([](ServerConfig& c, const std::string& v) { c.consoleHost = v; })},
+        {"console-idle-minutes", "N", "a console session ends after this long without a request",
+         [](auto& c) { return std::to_string(c.console.idleTimeout / 60); },
+         Integer("console-idle-minutes", 1, 24 * 60,
+                 [](ServerConfig& c, int64_t v) { c.console.idleTimeout = v * 60; })},
+        {"chat-census-seconds", "N", "with the console: how often the chat channel's members are counted; 0 never",
+         [](auto& c) { return std::to_string(c.chatCensusSeconds); },
+         Integer("chat-census-seconds", 0, 86400,
+                 [](ServerConfig& c, int64_t v) { c.chatCensusSeconds = static_cast<int>(v); })},
         {"check-db",
          "",
          "check the database's integrity, print the result and end",
@@ -308,6 +350,12 @@ std::variant<ServerConfig, std::string> ParseServerCommandLine(const std::vector
     }
     if (config.db.empty())
         return std::string("--db FILE or --db postgresql://... is needed");
+    // Operators' passwords and session cookies must not cross a network in clear.
+    if (config.consolePort && !IsLoopbackHost(config.consoleHost) && config.web.tlsCertificateFile.empty())
+        return std::string("the console takes passwords: serve it on a loopback address (behind an HTTPS front) or "
+                           "give --tls-cert and --tls-key");
+    config.console.attempts = config.settings.attempts;
+    config.console.dataDir = config.settings.dataDir;
     return config;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 #include "server/PasswordHasher.h"
+#include "server/ServiceLog.h"
 #include "server/ServiceSettings.h"
 #include "server/WebServer.h"
+#include "server/console/ConsoleSettings.h"
 
 #include <chrono>
+#include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -22,6 +26,15 @@ struct ServerConfig
     std::chrono::milliseconds hashWait{250};
     ServiceSettings settings = DefaultSettings();
     WebServerOptions web;
+    bool accessLog = false; // a log line per request
+    LogFormat logFormat = LogFormat::Text;
+    // Peers that may read /metrics (never through a front of --trust-proxy).
+    std::set<std::string> metricsFrom;
+    // The operator's console: off while the port is unset.
+    std::optional<int> consolePort;
+    std::string consoleHost = "127.0.0.1";
+    ConsoleSettings console;
+    int chatCensusSeconds = 60; // 0: the console does not count chat members
 
     static ServiceSettings DefaultSettings()
     {

@@ -6,6 +6,7 @@
 #include "server/ChatToken.h"
 #include "server/DemoSitePages.h"
 #include "server/InputRules.h"
+#include "server/TimeText.h"
 #include "server/XmlDocumentWriter.h"
 
 #include <algorithm>
@@ -77,9 +78,10 @@ PageResponse Status(const std::string& status, const std::string& reason = {})
 
 // An answer that asks the caller to come back later, held back for a while so that a caller who
 // does not wait gains nothing by asking again at once.
-PageResponse ComeBackLater(int status, std::string body, int64_t waitSeconds)
+PageResponse ComeBackLater(int status, std::string body, int64_t waitSeconds, std::string limit)
 {
     PageResponse response = Text(status, std::move(body));
+    response.throttledBy = std::move(limit);
     response.retryAfterSeconds = static_cast<int>(std::min<int64_t>(waitSeconds, 24 * 3600));
     response.holdMilliseconds =
         static_cast<int>(std::min<int64_t>(waitSeconds * 1000, ServerPages::MaxHoldMilliseconds));
@@ -89,13 +91,13 @@ PageResponse ComeBackLater(int status, std::string body, int64_t waitSeconds)
 PageResponse TooManyLogins(int64_t waitSeconds)
 {
     return ComeBackLater(429, "fail: too many failed log-ins; try again in " + std::to_string(waitSeconds) + " seconds",
-                         waitSeconds);
+                         waitSeconds, "login");
 }
 
 PageResponse TooManyClicks(int64_t waitSeconds)
 {
     return ComeBackLater(429, "fail: too many clicks; try again in " + std::to_string(waitSeconds) + " seconds",
-                         waitSeconds);
+                         waitSeconds, "clicks");
 }
 
 // Remaining lifetime in whole minutes, rounded up.
@@ -120,21 +122,12 @@ std::string ContentTypeOf(const std::string& name)
         return "text/plain; charset=windows-1252";
     return "application/octet-stream";
 }
-
-std::string FormatUtc(int64_t seconds)
-{
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
-    return text;
-}
 } // namespace
 
-ServerPages::ServerPages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock)
+ServerPages::ServerPages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock,
+                         ServiceMetrics* metrics)
     : m_storage(storage), m_hasher(hasher), m_settings(std::move(settings)), m_clock(std::move(clock)),
-      m_limiter(storage, m_settings.attempts, m_clock)
+      m_metrics(metrics), m_limiter(storage, m_settings.attempts, m_clock)
 {}
 
 PageResponse ServerPages::Handle(const PageRequest& request)
@@ -204,6 +197,9 @@ PageResponse ServerPages::Login(const PageRequest& request)
             return TooManyLogins(wait);
         if (user && m_hasher.Verify(user->passwordHash, *password)) {
             m_limiter.PasswordCheckPassed(account, request.remoteAddress);
+            // The holder proved the password, so this is no guess to count; the account just may not log in.
+            if (user->disabledAt != 0)
+                user.reset();
         } else {
             if (!user)
                 m_hasher.VerifyDummy(*password);
@@ -243,6 +239,8 @@ std::string ServerPages::ChatPasswordFor(const UserRecord& user) const
 {
     if (m_settings.chatTokenKey.empty())
         return m_settings.chatPassword;
+    if (m_metrics)
+        m_metrics->ChatTokenIssued();
     return MakeChatToken(m_settings.chatTokenKey, user.id, m_clock() + m_settings.chatTokenLifetime,
                          user.chatTokenGeneration);
 }
@@ -284,7 +282,7 @@ PageResponse ServerPages::CreateAccount(const PageRequest& request)
         return ComeBackLater(429,
                              "status=\"fail\" reason=\"too many new accounts from this address; try again in " +
                                  std::to_string(wait) + " seconds\"",
-                             wait);
+                             wait, "new-accounts");
     const auto id = m_storage.CreateUser(*userName, *email, m_hasher.Hash(*password), m_clock());
     if (!id) {
         m_limiter.AccountNotCreated(request.remoteAddress);
@@ -314,17 +312,21 @@ PageResponse ServerPages::ChangePassword(const PageRequest& request)
         return ComeBackLater(429,
                              "status=\"fail\" reason=\"too many failed attempts; try again in " + std::to_string(wait) +
                                  " seconds\"",
-                             wait);
+                             wait, "password-change");
     if (!m_hasher.Verify(user->passwordHash, *current))
         return Status("fail", "the current password is not right");
     m_limiter.PasswordCheckPassed(account, request.remoteAddress);
+    // Told only to whoever proved the password: the id alone is public.
+    if (user->disabledAt != 0)
+        return Status("fail", "the account is disabled");
     m_storage.ReplacePassword(user->id, m_hasher.Hash(*password));
     return Status("ok");
 }
 
 PageResponse ServerPages::Directory(const PageRequest& request)
 {
-    const std::vector<SiteRecord> sites = m_storage.ListSites();
+    std::vector<SiteRecord> sites = m_storage.ListSites();
+    std::erase_if(sites, [](const SiteRecord& site) { return site.hidden; });
     const std::string logoBase = ServiceAddress(request) + "/sys/logo/";
     XmlDocumentWriter document("sponsors");
     document.SetAttribute("size", std::to_string(sites.size()));
@@ -347,7 +349,7 @@ PageResponse ServerPages::Contacts(const PageRequest& request)
     const char letter = prefix && prefix->size() == 1 ? (*prefix)[0] : '\0';
     if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')))
         return BadRequest("s must be one letter");
-    const std::vector<UserRecord> users = m_storage.UsersStartingWith(letter, MaxContactResults);
+    const std::vector<UserRecord> users = m_storage.UsersStartingWith(std::string(1, letter), MaxContactResults);
     XmlDocumentWriter document("users");
     document.SetAttribute("size", std::to_string(users.size()));
     for (const UserRecord& user : users)
@@ -369,12 +371,12 @@ PageResponse ServerPages::Invitation(const PageRequest& request)
         !IsPlainText(*fromName))
         return BadRequest("both names are needed, at most 100 characters each");
     if (const int64_t wait = m_limiter.InvitationWait(request.remoteAddress, *id))
-        return ComeBackLater(429, "fail: too many invitations; try again in " + std::to_string(wait) + " seconds",
-                             wait);
+        return ComeBackLater(429, "fail: too many invitations; try again in " + std::to_string(wait) + " seconds", wait,
+                             "invitations");
     // Nothing here sends the mails: a mailer takes them from the outbox, which must not grow
     // without end when it falls behind or is not there.
     if (m_storage.CountInvitations() >= m_settings.maxOutbox)
-        return ComeBackLater(503, "fail: too many invitations are waiting to be sent; try again later", 3600);
+        return ComeBackLater(503, "fail: too many invitations are waiting to be sent; try again later", 3600, "");
     m_storage.RecordInvitation({0, *id, *email, *toName, *fromName, m_clock()});
     return Text(200, "ok");
 }

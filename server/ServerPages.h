@@ -2,6 +2,7 @@
 #include "server/AttemptLimiter.h"
 #include "server/PageExchange.h"
 #include "server/PasswordHasher.h"
+#include "server/ServiceMetrics.h"
 #include "server/ServiceSettings.h"
 #include "server/Storage.h"
 
@@ -20,7 +21,9 @@ class ServerPages
 public:
     using Clock = std::function<int64_t()>; // seconds since the Unix epoch
 
-    ServerPages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock);
+    // metrics, when given, counts the chat tokens handed out.
+    ServerPages(Storage& storage, const PasswordHasher& hasher, ServiceSettings settings, Clock clock,
+                ServiceMetrics* metrics = nullptr);
 
     PageResponse Handle(const PageRequest& request);
     // The address links fall back to when a request has no usable Host header; set before serving.
@@ -63,6 +66,7 @@ private:
     const PasswordHasher& m_hasher;
     ServiceSettings m_settings;
     Clock m_clock;
+    ServiceMetrics* m_metrics;
     AttemptLimiter m_limiter;
 
     // Every running client asks for the alert list each minute: the answer is kept for the

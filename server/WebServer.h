@@ -1,32 +1,46 @@
 #pragma once
 #include "server/ConnectionLimits.h"
-#include "server/ServerPages.h"
+#include "server/PageExchange.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
 class GuardedHttpServer;
+class ServiceLog;
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+class ServiceMetrics;
 
 struct WebServerOptions
 {
-    bool accessLog = false;
     ConnectionLimits limits;
     // HTTPS when both are set (PEM files); plain HTTP otherwise.
     std::string tlsCertificateFile;
     std::string tlsKeyFile;
     // Fronts (nginx, HAProxy) whose X-Forwarded-For names the client.
     std::set<std::string> trustedProxies;
+    // POST requests with form bodies are handed over too (the console's forms); otherwise only GET.
+    bool acceptForms = false;
 };
 
-// The HTTP front of the pages: cpp-httplib on one address, every GET handed to ServerPages.
-// Request logs, when on, name the path and status only; query values (passwords) never appear.
+using PageHandler = std::function<PageResponse(const PageRequest&)>;
+// The bounded label a path is counted under in the metrics.
+using PageLabeler = std::function<std::string(const std::string& path)>;
+
+// The HTTP front of a set of pages: cpp-httplib on one address, every request handed to the
+// handler. Each answer carries an X-Request-Id that the log line of the request names too.
+// Request logs name the path and status only; query values (passwords) never appear.
 class WebServer
 {
 public:
-    // Throws std::runtime_error when the TLS files cannot be used.
-    WebServer(ServerPages& pages, const WebServerOptions& options);
+    // Throws std::runtime_error when the TLS files cannot be used. metrics may be null.
+    WebServer(PageHandler handler, const WebServerOptions& options, ServiceLog& log, ServiceMetrics* metrics,
+              PageLabeler label);
     ~WebServer();
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
@@ -43,7 +57,11 @@ public:
     bool IsRunning() const;
 
 private:
-    ServerPages& m_pages;
+    void Serve(const httplib::Request& req, httplib::Response& res);
+
+    PageHandler m_handler;
+    ServiceLog& m_log;
+    std::set<std::string> m_trustedProxies;
     std::unique_ptr<GuardedHttpServer> m_server;
     std::string m_bindError;
     std::atomic<bool> m_runStarted{false};

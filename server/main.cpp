@@ -5,11 +5,16 @@
 #include "server/ChatToken.h"
 #include "server/CommandLineOptions.h"
 #include "server/DemoSeed.h"
+#include "server/MeteredStorage.h"
 #include "server/OpenStorage.h"
 #include "server/PeerAddress.h"
 #include "server/ServerCommandLine.h"
 #include "server/ServerPages.h"
+#include "server/ServiceLog.h"
+#include "server/ServiceMetrics.h"
 #include "server/WebServer.h"
+#include "server/console/ChatCensus.h"
+#include "server/console/ConsolePages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,8 +24,11 @@
 #include <iostream>
 #include <memory>
 #include <pthread.h>
+#include <pwd.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 constexpr const char* Usage = "usage: daubmate-server --db FILE|URL [OPTIONS]          serve (options below)\n"
@@ -51,24 +59,43 @@ int Refuse(const std::string& message)
     return 1;
 }
 
-int RunAdmin(std::vector<std::string> args)
+// The system account that runs an admin command, for the audit log (the one sudo was run from
+// when there is one).
+std::string SystemUser()
 {
-    std::string db;
+    if (const char* sudoUser = std::getenv("SUDO_USER"); sudoUser != nullptr && *sudoUser != '\0')
+        return sudoUser;
+    if (const passwd* entry = ::getpwuid(::getuid()))
+        return entry->pw_name;
+    return "uid " + std::to_string(::getuid());
+}
+
+// Takes "--name VALUE" out of args; empty when it is not there.
+std::string TakeOption(std::vector<std::string>& args, const std::string& name)
+{
     for (size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--db") {
-            db = args[i + 1];
+        if (args[i] == name) {
+            std::string value = args[i + 1];
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                        args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            break;
+            return value;
         }
     }
+    return {};
+}
+
+int RunAdmin(std::vector<std::string> args)
+{
+    const std::string db = TakeOption(args, "--db");
+    const std::string dataDir = TakeOption(args, "--data-dir");
     if (db.empty())
         return Fail("admin needs --db FILE or --db postgresql://...");
     // A mistyped name would otherwise become a new, empty database.
     if (!IsPostgresUrl(db) && !std::filesystem::exists(db))
         return Fail("no database " + db + " (the server creates it on its first start)");
     const std::unique_ptr<Storage> storage = OpenStorage(db, 1);
-    return AdminCommands(*storage, std::cout, std::cerr, Now()).Run(args);
+    const PasswordHasher hasher;
+    return AdminCommands(*storage, hasher, std::cin, std::cout, std::cerr, Now(), dataDir, SystemUser()).Run(args);
 }
 
 // Run by pam_exec for every chat registration: the account id is the USER name the chat client
@@ -97,23 +124,38 @@ int RunChatAuth(const std::vector<std::string>& args)
 
 // Log-ins carry passwords in the query and answer with the chat token: on a network, plain
 // connections give both to whoever listens.
-void WarnAboutPlainText(const ServerConfig& config)
+void WarnAboutPlainText(const ServerConfig& config, ServiceLog& log)
 {
     const bool handsOutChatSecrets = !config.settings.chatTokenKey.empty() || !config.settings.chatPassword.empty();
     if (config.web.tlsCertificateFile.empty() && !IsLoopbackHost(config.host))
-        std::cerr << "daubmate-server: warning: serving plain HTTP on " << config.host
-                  << ": passwords and chat tokens travel in clear; serve HTTPS (--tls-cert, --tls-key) or listen "
-                     "on 127.0.0.1 behind a front that does (docs/open-network.md)"
-                  << std::endl;
+        log.Warning("serving plain HTTP on " + config.host +
+                    ": passwords and chat tokens travel in clear; serve HTTPS (--tls-cert, --tls-key) or listen "
+                    "on 127.0.0.1 behind a front that does (docs/open-network.md)");
     if (!handsOutChatSecrets || config.settings.chatTls)
         return;
     for (const ChatServerAddress& chat : config.settings.chatServers) {
         if (!IsLoopbackHost(chat.host))
-            std::cerr << "daubmate-server: warning: the chat server " << chat.host << ":" << chat.port
-                      << " is handed out without TLS: chat passwords travel in clear; give the chat server a TLS "
-                         "port and start with --chat-tls"
-                      << std::endl;
+            log.Warning("the chat server " + chat.host + ":" + chat.port +
+                        " is handed out without TLS: chat passwords travel in clear; give the chat server a TLS "
+                        "port and start with --chat-tls");
     }
+}
+
+// An IPv6 address takes brackets in host:port form and in links.
+std::string HostAndPort(const std::string& host, int port)
+{
+    return (host.find(':') == std::string::npos ? host : "[" + host + "]") + ":" + std::to_string(port);
+}
+
+// The census registers like a client: with a chat token of its own account (which no player has,
+// so no contact list ever shows it) or with the shared chat password.
+ChatCensusTarget CensusTarget(const ServiceSettings& settings)
+{
+    const ChatServerAddress& server = settings.chatServers.front();
+    ChatCensusTarget target{server.host, server.port, settings.chatPassword};
+    if (!settings.chatTokenKey.empty())
+        target.password = MakeChatToken(settings.chatTokenKey, ChatCensusAccount, Now() + 3600);
+    return target;
 }
 
 int CheckDatabase(const std::string& db)
@@ -140,10 +182,14 @@ int RunServer(const std::vector<std::string>& args)
     if (config.checkDatabase)
         return CheckDatabase(config.db);
 
-    const std::unique_ptr<Storage> storagePointer =
+    ServiceMetrics metrics;
+    ServiceLog log(std::cerr, config.logFormat, config.accessLog);
+    const std::unique_ptr<Storage> database =
         OpenStorage(config.db, std::min(config.dbConnections, config.web.limits.maxConnections));
-    Storage& storage = *storagePointer;
-    const PasswordHasher hasher(config.hashCost, config.hashSlots, config.hashWait);
+    MeteredStorage storage(*database, metrics.StorageCalls());
+    metrics.WatchStorage(*database);
+    PasswordHasher hasher(config.hashCost, config.hashSlots, config.hashWait);
+    hasher.SetSlotWaitObserver([&metrics](double seconds, bool gotSlot) { metrics.HashSlotWait(seconds, gotSlot); });
 
     // Signals are taken by one thread that stops the server; every other thread blocks them.
     sigset_t stopSignals;
@@ -154,31 +200,79 @@ int RunServer(const std::vector<std::string>& args)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    ServerPages pages(storage, hasher, config.settings, Now);
-    WebServer server(pages, config.web);
+    ServerPages pages(storage, hasher, config.settings, Now, &metrics);
+    WebServer server(
+        [&](const PageRequest& request) {
+            if (request.path == "/metrics")
+                return MetricsAnswer(metrics, request, config.metricsFrom, config.web.trustedProxies);
+            return pages.Handle(request);
+        },
+        config.web, log, &metrics, ServicePageLabel);
     const int boundPort = server.Bind(config.host, config.port);
     if (boundPort < 0)
         return Refuse("cannot listen on " + config.host + ":" + std::to_string(config.port) + ": " +
                       server.BindError());
-    // An IPv6 address takes brackets in host:port form and in links.
-    const std::string hostPart = config.host.find(':') == std::string::npos ? config.host : "[" + config.host + "]";
-    const std::string boundAddress = hostPart + ":" + std::to_string(boundPort);
+    const std::string boundAddress = HostAndPort(config.host, boundPort);
     pages.SetBoundAddress(boundAddress);
 
-    if (config.seedDemo)
-        SeedDemo(storage, hasher, Now(), std::cerr);
-    WarnAboutPlainText(config);
+    // The operator's console: a listener of its own, so that it can stay on an inner address.
+    std::unique_ptr<ConsolePages> console;
+    std::unique_ptr<WebServer> consoleServer;
+    std::unique_ptr<ChatCensus> census;
+    std::string consoleAddress;
+    if (config.consolePort) {
+        console = std::make_unique<ConsolePages>(storage, hasher, config.console, Now, &metrics);
+        WebServerOptions consoleWeb = config.web;
+        consoleWeb.acceptForms = true;
+        consoleWeb.limits.maxBodyBytes = 1024 * 1024; // a logo and its form
+        consoleServer =
+            std::make_unique<WebServer>([&](const PageRequest& request) { return console->Handle(request); },
+                                        consoleWeb, log, &metrics, ConsolePageLabel);
+        const int consolePort = consoleServer->Bind(config.consoleHost, *config.consolePort);
+        if (consolePort < 0)
+            return Refuse("cannot listen on " + config.consoleHost + ":" + std::to_string(*config.consolePort) + ": " +
+                          consoleServer->BindError());
+        consoleAddress = HostAndPort(config.consoleHost, consolePort);
+        if (config.chatCensusSeconds > 0 && !config.settings.chatTls && !config.settings.chatServers.empty()) {
+            census = std::make_unique<ChatCensus>(
+                storage, [&config] { return CensusTarget(config.settings); },
+                std::chrono::seconds(config.chatCensusSeconds), Now);
+            metrics.WatchChatMembers([&census] { return census->Latest(); });
+        }
+    }
+
+    if (config.seedDemo) {
+        std::ostringstream said;
+        SeedDemo(storage, hasher, Now(), said);
+        std::istringstream lines(said.str());
+        for (std::string line; std::getline(lines, line);)
+            log.Info(line);
+    }
+    WarnAboutPlainText(config, log);
 
     std::thread signalThread([&] {
         int received = 0;
         sigwait(&stopSignals, &received);
         server.Stop();
+        if (consoleServer)
+            consoleServer->Stop();
     });
     std::cout << "listening on " << boundAddress << std::endl;
+    std::thread consoleThread;
+    if (consoleServer) {
+        std::cout << "console listening on " << consoleAddress << std::endl;
+        consoleThread = std::thread([&] { consoleServer->Run(); });
+        if (census)
+            census->Start();
+    }
     const bool served = server.Run();
     pthread_kill(signalThread.native_handle(), SIGTERM);
     signalThread.join();
-    std::cerr << "daubmate-server stopped" << std::endl;
+    if (consoleThread.joinable())
+        consoleThread.join();
+    if (census)
+        census->Stop();
+    log.Info("daubmate-server stopped");
     return served ? 0 : 1;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/TmShortcut.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/ShortcutFile.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@
 namespace {
 std::string ParentFolder(const std::string& path)
 {
-    return std::filesystem::path(path).parent_path().string();
+    return Utf8FromPath(PathFromUtf8(path).parent_path());
 }
 } // namespace
 

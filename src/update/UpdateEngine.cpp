@@ -128,11 +128,12 @@ std::string UpdaterToStart(const UpdateSettings& settings)
 {
     if (!RunningProgramFilesAreLocked())
         return settings.updaterProgram;
+    std::error_code ec;
+    fs::create_directories(PathFromUtf8(settings.folders.temp), ec);
     std::string folder = settings.folders.temp + "/daubmate-updater-XXXXXX";
     if (!CreateUniqueFolder(folder))
         return {};
     const fs::path copy = PathFromUtf8(folder) / PathFromUtf8(settings.updaterProgram).filename();
-    std::error_code ec;
     fs::copy_file(PathFromUtf8(settings.updaterProgram), copy, ec);
     return ec ? std::string() : Utf8FromPath(copy);
 }

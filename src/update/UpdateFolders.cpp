@@ -27,8 +27,8 @@ std::string ExpandUpdateMacros(const std::string& text, const UpdateFolders& fol
                                     : name == "PF"  ? &folders.programFiles
                                                     : nullptr;
         if (folder) {
-            std::string value = *folder;
-            while (value.size() > 1 && value.back() == '/')
+            std::string value = Utf8FromPath(PathFromUtf8(*folder).make_preferred());
+            while (value.size() > 1 && (value.back() == '/' || value.back() == '\\'))
                 value.pop_back();
             out += value;
         } else {
@@ -36,7 +36,9 @@ std::string ExpandUpdateMacros(const std::string& text, const UpdateFolders& fol
         }
         pos = close + 1;
     }
-    std::replace(out.begin(), out.end(), '\\', '/');
+    // Control files are written with Windows' separators; elsewhere names take the system's.
+    if constexpr (fs::path::preferred_separator == '/')
+        std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
 

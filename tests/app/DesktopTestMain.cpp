@@ -22,6 +22,11 @@ int main(int argc, char** argv)
     // Listing the tests needs no desktop.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+#ifdef _WIN32
+    // Each test says why it is skipped.
+    QApplication windowsApp(argc, argv);
+    return RUN_ALL_TESTS();
+#else
     XvfbDesktop desktop;
     if (!desktop.Started()) {
         std::fprintf(stderr, "no desktop for the tests: %s\n", desktop.Error().c_str());
@@ -35,4 +40,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
+#endif
 }

@@ -18,7 +18,14 @@
 namespace {
 struct DesktopClient : ::testing::Test, RealClient
 {
-    void SetUp() override { ASSERT_TRUE(server.Started()) << server.Error(); }
+    void SetUp() override
+    {
+#ifdef _WIN32
+        GTEST_SKIP() << "these desktops without a notification area are X11 ones (Xvfb, a window manager, a "
+                        "tray host that comes and goes); Windows always has its taskbar's";
+#endif
+        ASSERT_TRUE(server.Started()) << server.Error();
+    }
 
     std::unique_ptr<Tfrm_Main> Start()
     {

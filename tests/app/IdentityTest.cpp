@@ -1,6 +1,7 @@
 #include "BuildConfig.h"
 #include "app/MachineIdentity.h"
 #include "platform/VersionInfo.h"
+#include "support/BuiltProgram.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -9,7 +10,7 @@
 namespace {
 std::string Bin(const char* name)
 {
-    return std::string(DAUBMATE_BIN_DIR "/") + name;
+    return BuiltProgram(name);
 }
 
 TEST(VersionNote, ClientCarriesTheProjectVersion)

@@ -5,6 +5,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
 #include "sites/AlertFixtures.h"
+#include "support/BuiltProgram.h"
 #include "support/RecordingOpeners.h"
 #include "support/TempDir.h"
 
@@ -36,7 +37,7 @@ struct MainWindowFixture : ::testing::Test
     {
         return {dialogs,
                 which,
-                DAUBMATE_BIN_DIR "/daubmate",
+                BuiltProgram("daubmate"),
                 [this] { ++terminations; },
                 opener,
                 browser,

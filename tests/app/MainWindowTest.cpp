@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
+#include "SecondStart.h"
 #include "app/TrayIcon.h"
+#include "platform/ShortcutFile.h"
 #include "sites/AlertTime.h"
 
 #include <QAction>
@@ -56,11 +58,14 @@ TEST_F(MainWindowFixture, SecondInstanceShowsMessageAndEndsWhileFirstComesForwar
                                       "running at any one time.");
     EXPECT_EQ(terminations, 1);
 
+#ifndef _WIN32 // both starts on this thread: a Windows pipe's writer would wait for a reader that
+               // cannot run; SingleInstance's tests bring the first forward from another thread
     QElapsedTimer clock;
     clock.start();
     while (!activated && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(activated);
+#endif
     EXPECT_FALSE(secondWindow.TrayIcon().IsVisible());
 }
 
@@ -72,7 +77,7 @@ TEST_F(MainWindowFixture, ASecondStartDuringStartUpBringsTheWindowForwardOnlyAft
     QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { asked = true; });
     startup = [&](Tfrm_Main& w) {
         SingleInstance second(key);
-        EXPECT_TRUE(second.CheckSingleInstance());
+        EXPECT_TRUE(SecondStartFindsTheFirst(second));
         // The start-up window keeps the events flowing while it works.
         QElapsedTimer clock;
         clock.start();
@@ -224,7 +229,7 @@ TEST_F(MainWindowFixture, TrayActivationsAndShowHideAlternate)
 TEST_F(MainWindowFixture, StartWithDesktopCreatesDetectsAndRemovesTheAutostartEntry)
 {
     window.FormCreate();
-    const std::string entry = home.File("autostart") + "/Daubmate.desktop";
+    const std::string entry = home.File("autostart") + "/Daubmate" + ShortcutExtension();
     EXPECT_FALSE(window.StartwithWindows()->isChecked());
     window.StartwithWindows()->trigger();
     EXPECT_TRUE(window.StartwithWindows()->isChecked());
@@ -250,7 +255,7 @@ TEST_F(MainWindowFixture, AboutBoxAndHelp)
     EXPECT_EQ(dialogs.Seen()[0].kind, ScriptedDialogs::Kind::Information);
     // The copyright line under the version, as on the start-up window; the start time to the
     // second, as the popup shows times.
-    const std::string copyright = ReadVersionInfo(DAUBMATE_BIN_DIR "/daubmate").LegalCopyright;
+    const std::string copyright = ReadVersionInfo(BuiltProgram("daubmate")).LegalCopyright;
     ASSERT_FALSE(copyright.empty());
     const std::string started = PopupTimeText(ToDateTime(window.StartupTime()));
     EXPECT_EQ(std::count(started.begin(), started.end(), ':'), 2) << started;

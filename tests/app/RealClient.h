@@ -4,6 +4,7 @@
 #include "app/Tfrm_Main.h"
 #include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
+#include "support/BuiltProgram.h"
 #include "support/RecordingOpeners.h"
 #include "support/TempDir.h"
 
@@ -32,7 +33,7 @@ struct RealClient
         auto window = std::make_unique<Tfrm_Main>(
             MainWindowDeps{dialogs,
                            instance,
-                           DAUBMATE_BIN_DIR "/daubmate",
+                           BuiltProgram("daubmate"),
                            [this] { ++terminations; },
                            opener,
                            browser,

@@ -2,6 +2,7 @@
 // is passed over, and every instance still meets the others in the same place.
 #include "app/SingleInstance.h"
 
+#include "SecondStart.h"
 #include "app/PrivateFolder.h"
 #include "support/TempDir.h"
 
@@ -85,7 +86,7 @@ TEST(SingleInstance, APlantedFolderIsPassedOverAndInstancesStillMeet)
     QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { asked = true; });
 
     SingleInstance second(key, folders);
-    EXPECT_TRUE(second.CheckSingleInstance());
+    EXPECT_TRUE(SecondStartFindsTheFirst(second));
     for (int i = 0; i < 250 && !asked; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(asked);

@@ -1,6 +1,7 @@
 #include "StartupTestHarness.h"
 #include "accounts/Tfrm_NewUser.h"
 #include "app/Tfrm_Splash.h"
+#include "support/BuiltProgram.h"
 #include "support/RawTcpServer.h"
 
 #include <QApplication>
@@ -35,8 +36,7 @@ TEST(SplashWindow, RunsTheSequenceWhenShownAndClosesItselfAfterTheTimer)
 {
     StartupHarness harness("http://127.0.0.1:1/sys/", "127.0.0.1:1");
     RunningSteps(harness);
-    Tfrm_Splash splash(harness.steps, harness.dialogs, harness.session, "2.4.1.9",
-                       DAUBMATE_BIN_DIR "/app_startup_test");
+    Tfrm_Splash splash(harness.steps, harness.dialogs, harness.session, "2.4.1.9", BuiltProgram("app_startup_test"));
     EXPECT_EQ(splash.windowTitle(), QStringLiteral("Daubmate"));
     EXPECT_EQ(splash.size(), QSize(377, 154));
 

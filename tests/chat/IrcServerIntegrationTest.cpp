@@ -6,6 +6,8 @@
 #include "chat/FreezingProxy.h"
 #include "chat/IrcServerProcess.h"
 #include "chat/ScriptedIrcPeer.h"
+#include "server/SqliteStorage.h"
+#include "server/console/ChatCensus.h"
 #include "service/LoginAnswer.h"
 #include "service/ServicePages.h"
 #include "support/RawTcpServer.h"
@@ -186,6 +188,55 @@ TEST_P(IrcServerTest, HalfOpenLinkIsNoticedAndReconnectWaitsForTheNick)
     EXPECT_EQ(bob.Messages, std::vector<std::string>{"alice_1: back"});
 }
 
+TEST_P(IrcServerTest, CensusCountsTheChannelWithoutJoiningIt)
+{
+    ChatTestClient alice("alice_1");
+    ChatTestClient bob("bob_2");
+    alice.Start(m_server);
+    bob.Start(m_server);
+    ASSERT_TRUE(SpinUntil([&] { return alice.Sees("bob_2") && bob.Sees("alice_1"); }));
+    const ChatCensusTarget target{"127.0.0.1", std::to_string(m_server.Port()), m_server.PasswordFor("0")};
+    EXPECT_EQ(CountChatMembers(target, std::chrono::seconds(10)), 2);
+    // Nobody saw the census come or go: a JOIN would have added it to alice's users.
+    bob.Session.IRC().SendPrivMsg("alice_1", "after the census");
+    ASSERT_TRUE(SpinUntil([&] { return !alice.Messages.empty(); }));
+    EXPECT_EQ(alice.Session.IRC().Users.Count(), 2) << "alice and bob only";
+
+    ChatCensusTarget wrong = target;
+    wrong.password = "not-the-password";
+    EXPECT_EQ(CountChatMembers(wrong, std::chrono::seconds(10)), std::nullopt);
+    wrong = target;
+    wrong.port = "1";
+    EXPECT_EQ(CountChatMembers(wrong, std::chrono::seconds(10)), std::nullopt);
+}
+
+// The console's census thread: a count every interval, kept for the numbers and for the metrics.
+TEST(ChatCensus, CountsEveryIntervalIntoTheStorage)
+{
+    IrcServerProcess chat(IrcServerProcess::Kind::Ngircd, IrcServerProcess::RandomPassword());
+    ASSERT_TRUE(chat.Ready()) << chat.Log();
+    ChatTestClient alice("alice_1");
+    alice.Start(chat);
+    ASSERT_TRUE(SpinUntil([&] { return alice.Got("366"); }));
+    TempDir dir;
+    SqliteStorage storage(dir.File("service.db"));
+    int64_t now = 1'800'000'000;
+    ChatCensus census(
+        storage,
+        [&] {
+            return ChatCensusTarget{"127.0.0.1", std::to_string(chat.Port()), chat.PasswordFor("0")};
+        },
+        std::chrono::seconds(1), [&] { return now; });
+    EXPECT_EQ(census.Latest(), std::nullopt);
+    census.Start();
+    ASSERT_TRUE(SpinUntil([&] { return storage.ChatCensusPeaks(now, now + 1, 1).size() == 1; }));
+    EXPECT_EQ(storage.ChatCensusPeaks(now, now + 1, 1)[0].count, 1);
+    EXPECT_EQ(census.Latest(), 1);
+    census.Stop();
+    now += 3;
+    EXPECT_EQ(census.Latest(), std::nullopt) << "a count two intervals old is no longer shown";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, IrcServerTest,
                          ::testing::Values(IrcServerProcess::Kind::Ngircd, IrcServerProcess::Kind::Inspircd),
                          [](const auto& server) { return std::string(IrcServerProcess::Name(server.param)); });
@@ -265,6 +316,10 @@ TEST(ChatIdentities, TheChatServerVouchesForTheAccountIdOnly)
     ASSERT_TRUE(SpinUntil([&] { return alice.Sees("kim_88"); }));
     EXPECT_TRUE(IsChatUserOf(alice.AddressOf("kim_88"), "7")) << alice.AddressOf("kim_88");
     EXPECT_FALSE(IsChatUserOf(alice.AddressOf("kim_88"), "88"));
+
+    // The console's census registers with a token for account 0, which no player has.
+    const ChatCensusTarget census{"127.0.0.1", std::to_string(server.Port()), server.PasswordFor("0"), "0"};
+    EXPECT_EQ(CountChatMembers(census, std::chrono::seconds(10)), 3) << server.Log();
     mallory.Disconnect(true);
 }
 

@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "platform/ProgramParts.h"
 #include "platform/QtPlatformChoice.h"
+#include "support/BuiltProgram.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,10 +17,12 @@ TEST(ProgramOptions, EveryProgramAnswersVersionAndHelpWithoutADisplay)
     const std::string version = BuildConfig::ProjectVersion;
     const std::string copyright = BuildConfig::LegalCopyright;
     const std::pair<std::string, std::string> programs[] = {
-        {"daubmate", DAUBMATE_BIN_DIR "/daubmate"},
-        {"daubmate-server", DAUBMATE_BIN_DIR "/daubmate-server"},
-        {"daubmate-update-sign", DAUBMATE_BIN_DIR "/daubmate-update-sign"},
-        {"daubmate-updater", DAUBMATE_PARTS_DIR "/daubmate-updater"},
+        {"daubmate", BuiltProgram("daubmate")},
+#ifndef _WIN32 // the service and its signer are Linux programs
+        {"daubmate-server", BuiltProgram("daubmate-server")},
+        {"daubmate-update-sign", BuiltProgram("daubmate-update-sign")},
+#endif
+        {"daubmate-updater", DAUBMATE_PARTS_DIR "/" + ExecutableFileName("daubmate-updater")},
 #ifdef DAUBMATE_BROWSER_PROGRAM
         {"daubmate-browser", DAUBMATE_BROWSER_PROGRAM},
 #endif
@@ -38,7 +41,8 @@ TEST(ProgramOptions, EveryProgramAnswersVersionAndHelpWithoutADisplay)
             ASSERT_TRUE(process.waitForFinished(10000));
             EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(process.exitCode(), 0);
-            const std::string out = process.readAllStandardOutput().toStdString();
+            std::string out = process.readAllStandardOutput().toStdString();
+            std::erase(out, '\r'); // Windows ends console lines with CR LF
             EXPECT_EQ(process.readAllStandardError().toStdString(), "");
             if (std::string(option) == "--version") {
                 EXPECT_EQ(out, name + " (Daubmate) " + version + "\n" + copyright + "\n");
@@ -52,15 +56,23 @@ TEST(ProgramOptions, EveryProgramAnswersVersionAndHelpWithoutADisplay)
 
 TEST(ProgramParts, FoundBesideTheProgramsFolderInstalledAndInTheBuildTree)
 {
+    using std::filesystem::path;
+#ifdef _WIN32
+    // On Windows the parts lie beside the program.
+    EXPECT_EQ(path(ProgramPartsFolder("C:/Program Files/Daubmate/daubmate.exe")), path("C:/Program Files/Daubmate"));
+    EXPECT_EQ(path(ProgramPart("daubmate-updater.exe", "C:/dm/daubmate.exe")), path("C:/dm/daubmate-updater.exe"));
+#else
     EXPECT_EQ(ProgramPartsFolder("/usr/bin/daubmate"), "/usr/libexec/daubmate");
     EXPECT_EQ(ProgramPart("daubmate-updater", "/opt/dm/bin/daubmate"), "/opt/dm/libexec/daubmate/daubmate-updater");
+#endif
     // The build tree is laid out as an installed copy.
-    EXPECT_TRUE(std::filesystem::is_regular_file(ProgramPart("daubmate-updater", DAUBMATE_BIN_DIR "/daubmate")));
-    EXPECT_EQ(std::filesystem::weakly_canonical(ProgramPartsFolder(DAUBMATE_BIN_DIR "/daubmate")),
+    const std::string client = BuiltProgram("daubmate");
+    EXPECT_TRUE(std::filesystem::is_regular_file(ProgramPart(ExecutableFileName("daubmate-updater"), client)));
+    EXPECT_EQ(std::filesystem::weakly_canonical(ProgramPartsFolder(client)),
               std::filesystem::weakly_canonical(DAUBMATE_PARTS_DIR));
 #ifdef DAUBMATE_BROWSER_PROGRAM
     // The client's browser window program, where the client looks for it.
-    EXPECT_EQ(std::filesystem::weakly_canonical(ProgramPart("daubmate-browser", DAUBMATE_BIN_DIR "/daubmate")),
+    EXPECT_EQ(std::filesystem::weakly_canonical(ProgramPart("daubmate-browser", client)),
               std::filesystem::weakly_canonical(DAUBMATE_BROWSER_PROGRAM));
 #endif
 }

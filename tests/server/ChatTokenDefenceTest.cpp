@@ -114,6 +114,29 @@ TEST(ChatTokenDefence, ANewPasswordEndsTheTokensHandedOutBeforeIt)
     EXPECT_EQ(ChatAuth(withAccounts, "1", after), 0);
 }
 
+TEST(ChatTokenDefence, ADisabledAccountsTokensFailTheNextCheckForGood)
+{
+    TempDir dir;
+    const std::string key = WriteKey(dir, "key", "a-chat-token-key-of-some-length", fs::perms::owner_read);
+    ServerProcess server(DaubmateServerProgram(), {"--chat-token-key-file", key});
+    ASSERT_TRUE(server.Started()) << server.Error();
+    const std::string token = ChatTokenOf(Fetch(server, "/sys/dmt_login.jsp?un=demo&pw=demo123&v=1.0.0.1&mac=noMAC"));
+    const std::vector<std::string> withAccounts = {"--chat-token-key-file", key, "--db", server.DatabasePath()};
+    ASSERT_EQ(ChatAuth(withAccounts, "1", token), 0);
+
+    ASSERT_EQ(server.RunAdmin({"player-disable", "--id", "1"}).exitCode, 0);
+    EXPECT_EQ(ChatAuth(withAccounts, "1", token), 1) << "the next check after the disable";
+    ASSERT_EQ(server.RunAdmin({"player-enable", "--id", "1"}).exitCode, 0);
+    EXPECT_EQ(ChatAuth(withAccounts, "1", token), 1) << "a token from before the disable stays refused";
+    const std::string fresh = ChatTokenOf(Fetch(server, "/sys/dmt_login.jsp?un=demo&pw=demo123&v=1.0.0.1&mac=noMAC"));
+    EXPECT_EQ(ChatAuth(withAccounts, "1", fresh), 0);
+
+    // The console's census has an account of its own that no database holds.
+    EXPECT_EQ(ChatAuth(withAccounts, std::to_string(ChatCensusAccount),
+                       MakeChatToken("a-chat-token-key-of-some-length", ChatCensusAccount, Now() + 3600)),
+              0);
+}
+
 TEST(ChatTokenDefence, PlainLogInsOffThisMachineAreWarnedAbout)
 {
     TempDir dir;

@@ -3,6 +3,7 @@
 #include "server/ServerPages.h"
 
 #include "server/AnswerText.h"
+#include "server/BackendTest.h"
 #include "server/ChatToken.h"
 #include "server/DemoSeed.h"
 #include "server/InputRules.h"
@@ -23,24 +24,6 @@
 
 namespace {
 constexpr int64_t Start = 1'800'000'000;
-
-// A fresh database of the backend the case runs on.
-class BackendTest : public ::testing::TestWithParam<StorageBackend>
-{
-protected:
-    void SetUp() override
-    {
-        if (!m_database.Unavailable().empty())
-            GTEST_SKIP() << BackendName(GetParam()) << " cannot run here: " << m_database.Unavailable();
-    }
-
-    TestDatabase m_database{GetParam()};
-};
-
-std::string BackendTestName(const ::testing::TestParamInfo<StorageBackend>& info)
-{
-    return BackendName(info.param);
-}
 
 class PagesTest : public BackendTest
 {
@@ -648,6 +631,20 @@ TEST_P(StorageTest, TheOutboxIsCountedAndTheMailerTakesWhatItSent)
     EXPECT_EQ(storage.RemoveInvitations(second), 0);
 }
 
+TEST_P(StorageTest, WritesAfterAnotherConnectionChangedWhatTheAlertListRead)
+{
+    // The service polls the data version for every alert list; the admin commands write from a
+    // process of their own meanwhile. The service's next write must still go through.
+    const std::unique_ptr<Storage> service = m_database.Open();
+    const std::unique_ptr<Storage> admin = m_database.Open();
+    service->SaveSite({"101", "First", "", "", "", 1, ""});
+    const int64_t before = service->DataVersion();
+    admin->PublishAlert({0, "101", AlertKind::Jackpot, "J", "", Start, Start + 60});
+    EXPECT_NO_THROW(service->RecordSiteClick("101", 3, Start));
+    EXPECT_NE(service->DataVersion(), before);
+    EXPECT_EQ(service->AlertClicks(Start, Start + 1, 10).size(), 1u);
+}
+
 TEST_P(StorageTest, KeepsItsBytesAndOrderAndRefusesANewerSchema)
 {
     // Windows-1252 bytes, the undefined ones included, come back as they went in.
@@ -666,12 +663,13 @@ TEST_P(StorageTest, KeepsItsBytesAndOrderAndRefusesANewerSchema)
     ASSERT_TRUE(storage->FindUserByName("anna").has_value());
     EXPECT_EQ(storage->FindUserByName("anna")->userName, "Anna");
     std::string names;
-    for (const char letter : {'a', 'Z', 'y'}) {
-        for (const UserRecord& user : storage->UsersStartingWith(letter, 10))
+    for (const char* prefix : {"a", "Z", "y", "ANN", "zar"}) {
+        for (const UserRecord& user : storage->UsersStartingWith(prefix, 10))
             names += user.userName + " ";
+        names += "| ";
     }
-    EXPECT_EQ(names, "ann Anna Zara zed yan ");
-    EXPECT_EQ(storage->UsersStartingWith('a', 1).size(), 1u);
+    EXPECT_EQ(names, "ann Anna | Zara zed | yan | ann Anna | Zara | ");
+    EXPECT_EQ(storage->UsersStartingWith("a", 1).size(), 1u);
     EXPECT_EQ(storage->FindSite("b2")->name, "Site \xE9");
     EXPECT_EQ(storage->ListSites().front().id, "B1") << "ids compare as bytes";
     ASSERT_EQ(storage->CurrentAlerts(Start).size(), 1u);

@@ -61,11 +61,13 @@ TEST(BrowserFailure, AProgramThatCannotOpenOpensNothingAndSaysWhy)
         {"program missing", "",
          "The window \"Daubmate Explorer\" cannot open: its part " + folder.File("missing") +
              " is missing.\rPlease, reinstall Daubmate."},
+#ifndef _WIN32 // shell scripts stand in for the program
         {"engine library missing", "echo 'Qt says hello' >&2; echo '" + loaderMessage + "' >&2; exit 127",
          BrowserFailureText(loaderMessage)},
         {"address refused", "read address; [ \"$address\" = '" + url + "' ] && exit 2; exit 1",
          "The window \"Daubmate Explorer\" cannot open this address:\r" + url},
         {"ends without a word", "exit 3", BrowserFailureText("daubmate-browser ended with code 3")},
+#endif
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -8,6 +8,11 @@
 #include <csignal>
 
 namespace {
+#ifdef _WIN32
+constexpr bool IsWindowsBuild = true;
+#else
+constexpr bool IsWindowsBuild = false;
+#endif
 // Seeding and binding take well under a second; the margin is for loaded machines.
 constexpr int StartTimeoutMs = 30000;
 
@@ -23,7 +28,8 @@ QStringList ToArguments(const std::vector<std::string>& args)
 ServerProcess::ServerProcess(std::string program, std::vector<std::string> extraArgs, std::string database)
     : m_program(std::move(program)), m_database(database.empty() ? m_folder.File("service.db") : std::move(database))
 {
-    if (!QFileInfo(QString::fromStdString(m_program)).isExecutable()) {
+    // A Windows test cannot see the host's files: the broker says when the program is missing.
+    if (!IsWindowsBuild && !QFileInfo(QString::fromStdString(m_program)).isExecutable()) {
         m_error = m_program + " is not built";
         return;
     }
@@ -40,24 +46,31 @@ ServerProcess::ServerProcess(std::string program, std::vector<std::string> extra
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QString::fromStdString(m_program), ToArguments(args));
     if (!m_process.waitForStarted(StartTimeoutMs)) {
-        m_error = "cannot start " + m_program;
+        m_error = "cannot start " + m_program + ": " + m_process.errorString().toStdString();
         return;
     }
-    // "listening on HOST:PORT"; whatever the host, the server is reached on loopback.
+    // "listening on HOST:PORT"; whatever the host, the server is reached on loopback. The
+    // console's line follows when the console is on.
+    const bool console = std::find(extraArgs.begin(), extraArgs.end(), "--console-port") != extraArgs.end();
     const QByteArray marker = "listening on ";
+    const QByteArray consoleMarker = "console listening on ";
     QDeadlineTimer deadline(StartTimeoutMs);
     while (!deadline.hasExpired()) {
         while (m_process.canReadLine()) {
             const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith(marker)) {
-                bool ok = false;
-                const uint port = line.mid(line.lastIndexOf(':') + 1).toUInt(&ok);
-                if (ok && port > 0 && port < 65536)
-                    m_port = static_cast<uint16_t>(port);
-                else
-                    m_error = "unexpected address line: " + line.toStdString();
+            const bool isConsole = line.startsWith(consoleMarker);
+            if (!isConsole && !line.startsWith(marker))
+                continue;
+            bool ok = false;
+            const uint port = line.mid(line.lastIndexOf(':') + 1).toUInt(&ok);
+            if (!ok || port == 0 || port > 65535) {
+                m_error = "unexpected address line: " + line.toStdString();
+                m_port = 0;
                 return;
             }
+            (isConsole ? m_consolePort : m_port) = static_cast<uint16_t>(port);
+            if (!console || m_consolePort != 0)
+                return;
         }
         if (m_process.state() != QProcess::Running ||
             !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
@@ -90,7 +103,7 @@ ServerProcess::AdminResult ServerProcess::RunAdmin(const std::vector<std::string
 {
     std::vector<std::string> all = {"admin", "--db", DatabasePath()};
     all.insert(all.end(), args.begin(), args.end());
-    QProcess admin;
+    HostProcess admin;
     admin.start(QString::fromStdString(m_program), ToArguments(all));
     if (!admin.waitForFinished(StartTimeoutMs))
         return {};
@@ -103,9 +116,7 @@ void ServerProcess::Signal(int signal)
     if (m_process.state() == QProcess::NotRunning)
         return;
 #ifdef _WIN32
-    // Windows has no signals: any of them ends the program outright.
-    (void)signal;
-    m_process.kill();
+    m_process.sendSignal(signal);
 #else
     ::kill(static_cast<pid_t>(m_process.processId()), signal);
 #endif

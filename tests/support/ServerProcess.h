@@ -1,7 +1,7 @@
 #pragma once
+#include "support/HostProcess.h"
 #include "support/TempDir.h"
 
-#include <QProcess>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +27,8 @@ public:
     const std::string& Error() const { return m_error; }
 
     uint16_t Port() const { return m_port; }
+    // The operator's console's port, when "--console-port" is among the arguments; 0 otherwise.
+    uint16_t ConsolePort() const { return m_consolePort; }
     std::string Host() const;    // "127.0.0.1:PORT"
     std::string BaseUrl() const; // "http://127.0.0.1:PORT/sys/"
     const std::string& DatabasePath() const { return m_database; }
@@ -57,16 +59,15 @@ private:
     std::string m_program;
     TempDir m_folder;
     std::string m_database;
-    QProcess m_process;
+    HostProcess m_process;
     uint16_t m_port = 0;
+    uint16_t m_consolePort = 0;
     std::string m_error;
     int m_exitCode = -1;
 };
 
-#ifdef DAUBMATE_BIN_DIR
-// The server built next to the tests.
+// The server of the host's build (for Windows tests, the Linux build's).
 inline std::string DaubmateServerProgram()
 {
-    return DAUBMATE_BIN_DIR "/daubmate-server";
+    return HostProgram("daubmate-server");
 }
-#endif

@@ -3,7 +3,7 @@
 
 // Asks a program the test started to stop (SIGTERM) and kills it when it has not ended after a
 // while; nothing happens when it is not running.
-inline void StopProcess(QProcess& process)
+template <class Process> void StopProcess(Process& process)
 {
     if (process.state() == QProcess::NotRunning)
         return;

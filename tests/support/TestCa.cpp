@@ -1,12 +1,12 @@
 #include "support/TestCa.h"
 
-#include <QProcess>
+#include "support/HostProcess.h"
 
 namespace {
 // Runs program with args; empty when it succeeded, else what it said.
 std::string Run(const QString& program, const QStringList& args)
 {
-    QProcess process;
+    HostProcess process;
     process.start(program, args);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return program.toStdString() + " failed: " + process.readAllStandardError().toStdString();

@@ -1,5 +1,6 @@
 #include "update/UpdateEngine.h"
 
+#include "platform/Files.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/RawTcpServer.h"
 #include "support/TempDir.h"
@@ -169,7 +170,7 @@ TEST(UpdateDownload, ReportsEveryBlockAndReplacesTheTargetOnlyWhenComplete)
     const auto target = DownloadUpdateFile(
         server.Url("/files/daubmate.exe_"), dir.Path(),
         [&](const std::string& name, int64_t position, int64_t size) {
-            EXPECT_EQ(name, dir.File("daubmate.exe_"));
+            EXPECT_EQ(ComparablePath(name), ComparablePath(dir.File("daubmate.exe_")));
             reports.emplace_back(position, size);
         },
         {}, MaxUpdateFileBytes);

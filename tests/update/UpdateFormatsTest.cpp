@@ -1,5 +1,6 @@
 // The formats an update brings, as the engine reads them: the INI text of the control file, its
 // signature, versions, macros and target folders, checksums and SZDD files.
+#include "platform/Files.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "update/ControlFileSignature.h"
@@ -113,10 +114,12 @@ TEST(UpdateFolders, MacrosAndConfinement)
     TempDir dir;
     std::filesystem::create_directories(dir.File("app/sub"));
     std::filesystem::create_directories(dir.File("outside"));
+#ifndef _WIN32 // links to folders need a right Windows users lack
     std::filesystem::create_directory_symlink(dir.File("outside"), dir.File("app/link"));
+#endif
     UpdateFolders folders{dir.File("app"), dir.File("tmp/"), "/usr/share", "/opt"};
-    EXPECT_EQ(ExpandUpdateMacros("{app}\\bin\\{Tmp}{PF}{WIN}{HOME}{APP", folders),
-              dir.File("app") + "/bin/" + dir.File("tmp") + "/opt/usr/share{HOME}{APP");
+    EXPECT_EQ(ComparablePath(ExpandUpdateMacros("{app}\\bin\\{Tmp}{PF}{WIN}{HOME}{APP", folders)),
+              ComparablePath(dir.File("app") + "/bin/" + dir.File("tmp") + "/opt/usr/share{HOME}{APP"));
 
     struct Row
     {
@@ -129,16 +132,18 @@ TEST(UpdateFolders, MacrosAndConfinement)
         {"absolute inside", dir.File("app/sub/new"), dir.File("app/sub/new")},
         {"climbs out", "sub/../../outside", ""},
         {"absolute elsewhere", dir.File("outside"), ""},
+#ifndef _WIN32
         {"a link pointing out", "link", ""},
+#endif
         {"a prefix is no parent", dir.File("application"), ""},
         {"the temporary folder", dir.File("tmp/x"), dir.File("tmp/x")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string got = ConfinedTargetFolder(row.targetDir, folders);
-        while (got.size() > 1 && got.back() == '/')
+        std::string got = ComparablePath(ConfinedTargetFolder(row.targetDir, folders));
+        while (got.size() > 1 && (got.back() == '/' || got.back() == '\\'))
             got.pop_back();
-        EXPECT_EQ(got, row.expected);
+        EXPECT_EQ(got, row.expected.empty() ? "" : ComparablePath(row.expected));
     }
 }
 

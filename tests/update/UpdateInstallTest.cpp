@@ -1,6 +1,9 @@
 // A signed update published on the real service: checked, downloaded, verified and handed to
 // the real updater program, which replaces the client file and starts the client again.
+#include "platform/Files.h"
+#include "platform/Processes.h"
 #include "platform/ScriptedDialogs.h"
+#include "support/BuiltProgram.h"
 #include "support/FileBytes.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -14,6 +17,7 @@
 
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -33,11 +37,31 @@ std::string Sha256Hex(const std::string& bytes)
     return hex;
 }
 
+#ifdef _WIN32
+// The client started again: a Windows program that leaves a mark.
+#define RESTART_PROGRAM "C:\\windows\\system32\\cmd.exe"
+#define RESTART_ARGUMENTS " /c copy nul "
+#else
+#define RESTART_PROGRAM "/usr/bin/touch"
+#define RESTART_ARGUMENTS " "
+#endif
+const std::string Updater = DAUBMATE_PARTS_DIR "/" + ExecutableFileName("daubmate-updater");
+
+// The restart command the updater is given, for the client started again with its mark.
+std::string RestartArgument(const std::string& mark)
+{
+    return "\"" RESTART_PROGRAM "\"" RESTART_ARGUMENTS + Utf8FromPath(PathFromUtf8(mark).make_preferred());
+}
+
 // The process id of a process that has certainly ended.
 long EndedProcessId()
 {
     QProcess p;
+#ifdef _WIN32
+    p.start(RESTART_PROGRAM, {"/c", "exit"});
+#else
     p.start("/bin/true", {});
+#endif
     p.waitForFinished();
     return static_cast<long>(p.processId() ? p.processId() : 999999);
 }
@@ -68,8 +92,8 @@ protected:
     std::string AppFile(const std::string& name) const { return m_app.File("app/" + name); }
 
     static constexpr const char* NewerUpdate = "localversion={APP}\\daubmate\r\nnewversion=2.0.0.0\r\n";
-    static constexpr const char* RestartingApp =
-        "appupdate=1\r\nappname=/usr/bin/touch {APP}\\restarted\r\nappcomps={APP}\\daubmate_new\r\n";
+    static constexpr const char* RestartingApp = "appupdate=1\r\nappname=" RESTART_PROGRAM RESTART_ARGUMENTS
+                                                 "{APP}\\restarted\r\nappcomps={APP}\\daubmate_new\r\n";
 
     // A control file publishing the compressed new client, with the given sections' lines;
     // secondFile: the lines of a [file2] section, none when empty.
@@ -108,11 +132,12 @@ protected:
         s.publicKeyHex = key;
         s.folders.app = m_app.File("app");
         s.folders.temp = m_app.File("tmp");
-        s.updaterProgram = DAUBMATE_PARTS_DIR "/daubmate-updater";
+        s.updaterProgram = Updater;
         s.processId = 4242;
         s.readFileVersion = [this](const std::string&) { return ParseUpdateVersion(m_localVersion); };
         s.startProgram = [this](const std::string& program, const std::vector<std::string>& args) {
-            if (program != DAUBMATE_PARTS_DIR "/daubmate-updater") {
+            // Where running programs cannot be replaced, the updater runs from a copy of its own.
+            if (PathFromUtf8(program).filename() != PathFromUtf8(Updater).filename()) {
                 m_commands.push_back(program);
                 return true;
             }
@@ -181,10 +206,13 @@ TEST_F(UpdateInstall, SignedUpdateEndsInRestartAndTheUpdaterReplacesTheClient)
                                                          "Shutdown application to update executable files ?"}));
     EXPECT_EQ(ReadFile(AppFile("daubmate_new")), NewClient);
     EXPECT_EQ(ReadFile(AppFile("daubmate")), OldClient) << "the running client stays until the updater runs";
-    ASSERT_EQ(m_started, DAUBMATE_PARTS_DIR "/daubmate-updater");
+    if (RunningProgramFilesAreLocked())
+        EXPECT_TRUE(m_started.starts_with(m_app.File("tmp/daubmate-updater-"))) << m_started;
+    else
+        EXPECT_EQ(m_started, Updater);
     ASSERT_EQ(m_args.size(), 3u);
     EXPECT_EQ(m_args[0], "4242");
-    EXPECT_EQ(m_args[1], "\"/usr/bin/touch\" " + AppFile("restarted"));
+    EXPECT_EQ(m_args[1], RestartArgument(AppFile("restarted")));
     EXPECT_EQ(m_args[2], fs::weakly_canonical(AppFile("daubmate_new")).string());
 
     // The real updater, waiting for a client that has ended.
@@ -407,7 +435,13 @@ TEST_F(UpdateInstall, DecidesAsksAndActsAsTheControlFileSays)
         UpdateEngine engine(m_server->BaseUrl() + "Daubmate.INF", dialogs, Settings(m_publicKey), [] { return true; });
         EXPECT_EQ(engine.RunUpdate(), row.expected);
         EXPECT_EQ(dialogs.Texts(), row.dialogs);
-        EXPECT_EQ(m_commands, row.commands);
+        // Folders in the commands come in the system's own form.
+        const auto slashed = [](std::vector<std::string> texts) {
+            for (std::string& text : texts)
+                std::replace(text.begin(), text.end(), '\\', '/');
+            return texts;
+        };
+        EXPECT_EQ(slashed(m_commands), slashed(row.commands));
         EXPECT_EQ(fs::exists(AppFile("daubmate_new")), row.installed);
         EXPECT_EQ(m_started.empty(), row.expected != UpdateOutcome::Restarting);
         // The updater is given the client's own file only, as this run verified it.
@@ -427,14 +461,14 @@ TEST_F(UpdateInstall, CompressedComponentsWaitForTheUpdaterWithTheOthers)
     const std::string packed = MakeSzdd(NewClient, 'e'); // daubmat_ expands to daubmate
     WriteFile(m_data.File("update/daubmat_"), packed);
     WriteFile(m_data.File("update/helper_new"), "new helper");
-    const std::string control = std::string("[update]\r\n") + NewerUpdate +
-                                "[application]\r\nappupdate=1\r\nappname=/usr/bin/touch {APP}\\restarted\r\n"
-                                "appcomps={APP}\\daubmate {APP}\\helper_new\r\n[files]\r\ncount=2\r\n"
-                                "[file1]\r\nurl=" +
-                                m_server->BaseUrl() +
-                                "update/daubmat_\r\ntargetdir={APP}\r\ncompressed=1\r\nsha256=" + Sha256Hex(packed) +
-                                "\r\n[file2]\r\nurl=" + m_server->BaseUrl() +
-                                "update/helper_new\r\ntargetdir={APP}\r\nsha256=" + Sha256Hex("new helper") + "\r\n";
+    const std::string control =
+        std::string("[update]\r\n") + NewerUpdate +
+        "[application]\r\nappupdate=1\r\nappname=" RESTART_PROGRAM RESTART_ARGUMENTS "{APP}\\restarted\r\n"
+        "appcomps={APP}\\daubmate {APP}\\helper_new\r\n[files]\r\ncount=2\r\n"
+        "[file1]\r\nurl=" +
+        m_server->BaseUrl() + "update/daubmat_\r\ntargetdir={APP}\r\ncompressed=1\r\nsha256=" + Sha256Hex(packed) +
+        "\r\n[file2]\r\nurl=" + m_server->BaseUrl() +
+        "update/helper_new\r\ntargetdir={APP}\r\nsha256=" + Sha256Hex("new helper") + "\r\n";
     Publish(SignControlFile(control, m_secretKey, FreshStamp()));
     for (const bool helperStuck : {true, false}) {
         SCOPED_TRACE(helperStuck ? "one component cannot go in" : "all go in");
@@ -450,7 +484,7 @@ TEST_F(UpdateInstall, CompressedComponentsWaitForTheUpdaterWithTheOthers)
         EXPECT_EQ(ReadFile(AppFile("daubmate")), OldClient) << "the running client stays until the updater runs";
         EXPECT_EQ(ReadFile(AppFile("daubmate_new")), NewClient) << "expanded, beside it";
         EXPECT_EQ(ReadFile(AppFile("helper")), "old helper");
-        EXPECT_EQ(m_args, (std::vector<std::string>{"4242", "\"/usr/bin/touch\" " + AppFile("restarted"),
+        EXPECT_EQ(m_args, (std::vector<std::string>{"4242", RestartArgument(AppFile("restarted")),
                                                     fs::weakly_canonical(AppFile("daubmate_new")).string(),
                                                     fs::weakly_canonical(AppFile("helper_new")).string()}));
 
@@ -560,22 +594,26 @@ TEST(UpdateInstallKind, PackageFilesAndWritableFolders)
 {
     TempDir dir;
     WriteFile(dir.File("program"), "x");
+#ifndef _WIN32 // Windows has no package manager of the system: every copy updates itself
     EXPECT_TRUE(IsManagedInstall("/usr/bin/env")) << "root's file under /usr";
+#endif
     EXPECT_FALSE(IsManagedInstall(dir.File("program")));
     EXPECT_FALSE(IsManagedInstall(dir.File("absent")));
-    EXPECT_FALSE(IsManagedInstall(DAUBMATE_BIN_DIR "/daubmate")) << "the build tree";
+    EXPECT_FALSE(IsManagedInstall(BuiltProgram("daubmate"))) << "the build tree";
 
     EXPECT_TRUE(CanWriteFolder(dir.Path()));
     EXPECT_TRUE(CanWriteFolder(dir.File("not/made/yet")));
+#ifndef _WIN32 // under Wine every folder of the prefix is the user's
     EXPECT_FALSE(CanWriteFolder("/proc/sys")) << "read-only even for root";
     EXPECT_FALSE(CanWriteFolder("/proc/sys/not/made/yet"));
+#endif
 }
 
 TEST(UpdateSigner, SignsWhatTheEngineAccepts)
 {
     TempDir dir;
-    const std::string program = DAUBMATE_BIN_DIR "/daubmate-update-sign";
-    QProcess keygen;
+    const std::string program = HostProgram("daubmate-update-sign");
+    HostProcess keygen;
     keygen.start(QString::fromStdString(program), {QString::fromStdString(dir.File("secret.key"))});
     keygen.waitForFinished();
     EXPECT_EQ(keygen.exitCode(), 2) << "usage error without a command";
@@ -584,15 +622,17 @@ TEST(UpdateSigner, SignsWhatTheEngineAccepts)
     ASSERT_TRUE(keygen.waitForFinished());
     ASSERT_EQ(keygen.exitCode(), 0);
     const std::string publicKey = keygen.readAllStandardOutput().trimmed().toStdString();
+#ifndef _WIN32 // Windows shows no owner-only bits of a file of the host
     EXPECT_EQ(fs::status(dir.File("secret.key")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+#endif
     keygen.start(QString::fromStdString(program), {"keygen", QString::fromStdString(dir.File("secret.key"))});
     keygen.waitForFinished();
     EXPECT_NE(keygen.exitCode(), 0) << "an existing key is never overwritten";
 
     const auto sign = [&](const std::string& input, const QStringList& options) {
         WriteFile(dir.File("Daubmate.INF"), input);
-        QProcess signer;
+        HostProcess signer;
         signer.start(QString::fromStdString(program),
                      QStringList{"sign", QString::fromStdString(dir.File("secret.key")),
                                  QString::fromStdString(dir.File("Daubmate.INF")),
