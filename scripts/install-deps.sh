@@ -9,8 +9,9 @@ packages=(
     # libraries
     qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libpugixml-dev libmspack-dev libsqlite3-dev
     libcpp-httplib-dev libssl-dev libsodium-dev libsecret-1-dev libpq-dev
-    # tests and benchmarks (Qt's private headers switch accessibility on in the offscreen tests)
-    libgtest-dev libgmock-dev libbenchmark-dev qt6-base-private-dev
+    # tests and benchmarks (Qt's private headers switch accessibility on in the offscreen tests;
+    # valgrind counts instructions, python3-xlib watches for the first paint)
+    libgtest-dev libgmock-dev libbenchmark-dev qt6-base-private-dev valgrind python3-xlib
     # the running stack and screenshots
     ngircd xvfb xauth xdotool imagemagick trayer fonts-dejavu-core dbus-x11
     # a desktop with a taskbar and no notification area (the client's desktop tests), xprop

@@ -220,7 +220,6 @@ void Tfrm_Main::BuildControls()
     TreeView->setHeaderHidden(true);
     TreeView->setIndentation(19);
     TreeView->SetItemHeight(16);
-    RenderIconBank();
     TreeView->HTMLImages = &IconBank;
     TreeView->ImageText = TreeImageText;
     connect(tb_Sites, &QToolButton::clicked, this, &Tfrm_Main::tb_SitesClick);
@@ -609,6 +608,10 @@ void Tfrm_Main::FinishStartup()
     // After a fatal start-up error the run is ending: no tree, no poll.
     if (m_tag == ShutdownMarker)
         return;
+    // The tree's pictures are drawn now, or when the window is first shown (showEvent), not before
+    // the start-up window has painted: it needs none of them.
+    if (IconBank.Count() == 0)
+        RenderIconBank();
     m_tree.RebuildTree(true);
     m_generalTimer.start();
 }

@@ -95,7 +95,7 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         return;
     }
     // The kept glyph runs are replayed; the clip is set only when they could reach outside r.
-    // Without clip or fill they are held to be drawn with the runs that follow.
+    // Without clip or fill they are held to be drawn with other runs.
     const QPoint origin(rect.Left, rect.Bottom - m_current->Descent);
     const QTransform& transform = m_painter->transform();
     const bool pixelExact = transform.type() <= QTransform::TxTranslate && transform.dx() == int(transform.dx()) &&
@@ -108,10 +108,14 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         Hold(t, origin, ToQColor(m_font.Color));
         return;
     }
-    Flush();
     const QColor color = ToQColor(m_font.Color);
     const int h = m_current->Height;
     const QRect fill = m_fill.IsNone() ? QRect() : QRect(rect.Left, rect.Bottom - h, t.Width, h).intersected(r);
+    // Where the ink is known, held runs elsewhere stay held.
+    if (pixelExact && t.Ink && holdLines)
+        FlushOverlapping((t.Ink->translated(origin) & r) | fill);
+    else
+        Flush();
     Paint([r, clip, origin, fill, fillColor = ToQColor(m_fill), color, runs = t.Runs,
            lines = QtTextCache::Lines(*m_current, t, origin),
            linePen = QtTextCache::LinePen(*m_current, color)](QPainter& painter) {
@@ -137,60 +141,143 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
     });
 }
 
+size_t QtCanvas::BatchFor(const QRawFont& font, QGlyphRun::GlyphRunFlags flags, const QColor& color)
+{
+    for (size_t i = 0; i < m_batchCount; ++i) {
+        const Batch& b = m_batches[i];
+        if (b.Flags == flags && b.Color == color && b.Font == font)
+            return i;
+    }
+    if (m_batchCount == m_batches.size())
+        m_batches.emplace_back();
+    Batch& b = m_batches[m_batchCount];
+    b.Font = font;
+    b.Flags = flags;
+    b.Color = color;
+    return m_batchCount++;
+}
+
+void QtCanvas::HoldPiece(Batch& batch, const QtTextCache::Text::Piece& piece, const QPoint& origin)
+{
+    batch.Glyphs.append(piece.Glyphs);
+    const qsizetype at = batch.Positions.size();
+    batch.Positions.resize(at + piece.Positions.size());
+    QPointF* out = batch.Positions.data() + at;
+    for (const QPointF& p : piece.Positions)
+        *out++ = p + origin;
+}
+
+bool QtCanvas::HeldElsewhere(const QRect& ink, const Batch* except) const
+{
+    for (const QRect& spread : m_spreadInks) {
+        if (spread.intersects(ink))
+            return true;
+    }
+    for (size_t i = 0; i < m_batchCount; ++i) {
+        const Batch& b = m_batches[i];
+        if (&b == except || !b.InkArea.intersects(ink))
+            continue;
+        for (const QRect& held : b.Inks) {
+            if (held.intersects(ink))
+                return true;
+        }
+    }
+    return false;
+}
+
+void QtCanvas::FlushOverlapping(const QRect& area)
+{
+    if (!area.isEmpty() && HeldElsewhere(area, nullptr))
+        Flush();
+}
+
 void QtCanvas::Hold(const QtTextCache::Text& text, const QPoint& origin, const QColor& color)
 {
-    // Held lines are filled after all held glyphs, so a text that reaches one is not held with it.
-    const bool reachesLines = !m_heldLines.isEmpty() && m_heldLineArea.intersects(text.Ink->translated(origin));
-    if (reachesLines || ((!m_heldGlyphs.isEmpty() || !m_heldLines.isEmpty()) && color != m_heldColor))
-        Flush();
-    m_heldColor = color;
-    for (const QtTextCache::Text::Piece& piece : text.Pieces) {
-        if (!m_heldGlyphs.isEmpty() && (piece.Flags != m_heldFlags || piece.Font != m_heldFont))
+    // The ink covers the lines too; a text that touches no pixel draws nothing.
+    const QRect ink = text.Ink->translated(origin);
+    if (ink.isEmpty())
+        return;
+    if (text.Pieces.size() == 1) {
+        const QtTextCache::Text::Piece& piece = text.Pieces.front();
+        size_t index = BatchFor(piece.Font, piece.Flags, color);
+        // A batch's lines are filled after all its glyphs.
+        if (HeldElsewhere(ink, &m_batches[index]) || m_batches[index].LineArea.intersects(ink)) {
             Flush();
-        if (m_heldGlyphs.isEmpty()) {
-            m_heldFont = piece.Font;
-            m_heldFlags = piece.Flags;
+            index = BatchFor(piece.Font, piece.Flags, color);
         }
-        m_heldGlyphs.append(piece.Glyphs);
-        const qsizetype at = m_heldPositions.size();
-        m_heldPositions.resize(at + piece.Positions.size());
-        QPointF* out = m_heldPositions.data() + at;
-        for (const QPointF& p : piece.Positions)
-            *out++ = p + origin;
+        Batch& batch = m_batches[index];
+        HoldPiece(batch, piece, origin);
+        for (const QRect& line : *text.LineRects) {
+            const QRect placed = line.translated(origin);
+            // Touching pieces of one line are filled as one, which an opaque colour allows.
+            QRect* last = batch.Lines.isEmpty() ? nullptr : &batch.Lines.back();
+            if (last && color.alpha() == 255 && last->top() == placed.top() && last->height() == placed.height() &&
+                placed.left() <= last->right() + 1 && placed.right() >= last->left() - 1)
+                *last |= placed;
+            else
+                batch.Lines.append(placed);
+            batch.LineArea |= placed;
+        }
+        batch.Inks.push_back(ink);
+        batch.InkArea |= ink;
+        return;
     }
+    // Glyphs from several fonts: drawn in their order, after everything held so far.
+    Flush();
+    size_t previous = 0;
+    for (const QtTextCache::Text::Piece& piece : text.Pieces) {
+        size_t index = BatchFor(piece.Font, piece.Flags, color);
+        if (index < previous) {
+            Flush();
+            index = BatchFor(piece.Font, piece.Flags, color);
+        }
+        previous = index;
+        HoldPiece(m_batches[index], piece, origin);
+    }
+    Batch& last = m_batches[m_batchCount - 1];
     for (const QRect& line : *text.LineRects) {
-        m_heldLines.append(line.translated(origin));
-        m_heldLineArea |= m_heldLines.back();
+        last.Lines.append(line.translated(origin));
+        last.LineArea |= last.Lines.back();
     }
+    m_spreadInks.push_back(ink);
 }
 
 void QtCanvas::Flush()
 {
-    if (!m_painter || (m_heldGlyphs.isEmpty() && m_heldLines.isEmpty()))
+    if (!m_painter)
         return;
-    QGlyphRun run;
-    if (!m_heldGlyphs.isEmpty()) {
-        run.setRawFont(m_heldFont);
-        run.setFlags(m_heldFlags);
-        run.setGlyphIndexes(m_heldGlyphs);
-        run.setPositions(m_heldPositions);
-    }
-    Paint([run = std::move(run), color = m_heldColor, lines = m_heldLines](QPainter& painter) {
-        if (!run.isEmpty()) {
-            const QPen pen = painter.pen();
-            painter.setPen(color);
-            painter.drawGlyphRun(QPointF(0, 0), run);
-            painter.setPen(pen);
+    for (size_t i = 0; i < m_batchCount; ++i) {
+        Batch& b = m_batches[i];
+        QGlyphRun run;
+        if (!b.Glyphs.isEmpty()) {
+            run.setRawFont(b.Font);
+            run.setFlags(b.Flags);
+            run.setGlyphIndexes(b.Glyphs);
+            run.setPositions(b.Positions);
         }
-        for (const QRect& line : lines)
-            painter.fillRect(line, color);
-    });
-    // Unless the paint is kept, the run that shared the lists is gone, so clearing them keeps
-    // their capacity.
-    m_heldGlyphs.clear();
-    m_heldPositions.clear();
-    m_heldLines.clear();
-    m_heldLineArea = QRect();
+        if (!run.isEmpty() || !b.Lines.isEmpty()) {
+            Paint([run = std::move(run), color = b.Color, lines = b.Lines](QPainter& painter) {
+                if (!run.isEmpty()) {
+                    const QPen pen = painter.pen();
+                    painter.setPen(color);
+                    painter.drawGlyphRun(QPointF(0, 0), run);
+                    painter.setPen(pen);
+                }
+                for (const QRect& line : lines)
+                    painter.fillRect(line, color);
+            });
+        }
+        // Unless the paint is kept, the run that shared the lists is gone, so clearing them keeps
+        // their capacity.
+        b.Glyphs.clear();
+        b.Positions.clear();
+        b.Lines.clear();
+        b.LineArea = QRect();
+        b.Inks.clear();
+        b.InkArea = QRect();
+    }
+    m_batchCount = 0;
+    m_spreadInks.clear();
 }
 
 void QtCanvas::DrawLaidOut(const QRect& r, const QtTextCache::Text& text, int width, bool ellipsis)

@@ -77,9 +77,11 @@ private:
     const QtTextCache::Text& Prepared(const std::string& text);
     // Lays the text out with flags, clipped to r: mnemonics, tabs, ellipsis and rotation.
     void DrawLaidOut(const QRect& r, const QtTextCache::Text& text, int width, bool ellipsis);
-    // Glyphs of consecutive runs in one font and colour are held and drawn as one glyph run: a
-    // wrapped paragraph is then a few draws rather than one per word, with the same pixels.
+    // Glyphs of runs are held and drawn as one glyph run per font and colour: a wrapped paragraph
+    // is then a few draws rather than one per word, with the same pixels (see Batch).
     void Hold(const QtTextCache::Text& text, const QPoint& origin, const QColor& color);
+    // Draws what is held first when anything held touches area, which is about to be painted.
+    void FlushOverlapping(const QRect& area);
 
     QPainter* m_painter = nullptr;
     std::vector<PaintStep>* m_steps = nullptr;
@@ -96,11 +98,31 @@ private:
     unsigned m_lastGeneration = 0;
     std::string m_lastText;
     std::deque<QtPicture> m_icons;
-    QRawFont m_heldFont;
-    QGlyphRun::GlyphRunFlags m_heldFlags;
-    QColor m_heldColor;
-    QList<quint32> m_heldGlyphs;
-    QList<QPointF> m_heldPositions;
-    QList<QRect> m_heldLines;
-    QRect m_heldLineArea;
+    // Held glyphs of one font, flags and colour, with the underlines and strike-outs of their
+    // runs, which are filled after the glyphs. Batches are drawn in the order they were begun, so
+    // runs of different batches are drawn out of order: the pixels stay the same as long as no
+    // run touches a pixel that a run of another batch touches, which Hold checks before it holds
+    // a run, and anything the canvas draws at once checks against what is held.
+    struct Batch
+    {
+        QRawFont Font;
+        QGlyphRun::GlyphRunFlags Flags;
+        QColor Color;
+        QList<quint32> Glyphs;
+        QList<QPointF> Positions;
+        QList<QRect> Lines;
+        QRect LineArea;
+        std::vector<QRect> Inks; // the pixels each of its runs touches
+        QRect InkArea;           // all of them
+    };
+    // The held batch for a font, flags and colour, by its place in m_batches; begun when there
+    // is none. Its place is the order it is drawn in.
+    size_t BatchFor(const QRawFont& font, QGlyphRun::GlyphRunFlags flags, const QColor& color);
+    void HoldPiece(Batch& batch, const QtTextCache::Text::Piece& piece, const QPoint& origin);
+    // Whether pixels in ink were touched by a held run of a batch other than except.
+    bool HeldElsewhere(const QRect& ink, const Batch* except) const;
+    std::vector<Batch> m_batches; // the first m_batchCount are held; the rest keep their storage
+    size_t m_batchCount = 0;
+    // Runs whose glyphs went to several batches: they meet every batch.
+    std::vector<QRect> m_spreadInks;
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -26,12 +27,26 @@ QPixmap PictureIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIc
 {
     const QSize device = size * scale;
     const bool small = !m_smallName.isEmpty() && std::max(device.width(), device.height()) <= m_smallLimit;
-    QPixmap pixmap = Pictures::Picture(small ? m_smallName : m_name, size, scale);
-    if (mode == QIcon::Disabled && !pixmap.isNull() && qApp) {
+    const QString& name = small ? m_smallName : m_name;
+    // Every window made asks for every size (its icon for the window manager), and the tray for
+    // its own on each paint: each is drawn once. A disabled icon is tinted from the palette.
+    const bool disabled = mode == QIcon::Disabled && qApp;
+    const QString key = QStringLiteral("daubmate-picture:%1:%2x%3@%4:%5")
+                            .arg(name)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(scale)
+                            .arg(disabled ? QApplication::palette().cacheKey() : -1);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = Pictures::Picture(name, size, scale);
+    if (disabled && !pixmap.isNull()) {
         QStyleOption option;
         option.palette = QApplication::palette();
         pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
     }
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

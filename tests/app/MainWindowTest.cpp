@@ -1,6 +1,8 @@
 #include "MainWindowFixture.h"
 #include "SecondStart.h"
 #include "app/TrayIcon.h"
+#include "markup/TMarkupTreeView.h"
+#include "pictures/Pictures.h"
 #include "platform/ShortcutFile.h"
 #include "sites/AlertTime.h"
 
@@ -24,6 +26,29 @@ TEST_F(MainWindowFixture, FirstInstanceStartsHiddenWithVersion)
     EXPECT_NE(window.ClientVersion(), "0.0.0.0");
     EXPECT_TRUE(window.GeneralTimer().isActive()); // started by the end of start-up
     EXPECT_EQ(window.GeneralTimer().interval(), 60000);
+}
+
+// The tree's pictures are drawn after the start-up window has painted: by the end of start-up, or
+// when the window is shown before that.
+TEST_F(MainWindowFixture, TreePicturesAreThereOnceRunningOrShown)
+{
+    const auto pictures = [](const Tfrm_Main& w) {
+        return w.findChild<TMarkupTreeView*>(QStringLiteral("TreeView"))->HTMLImages->Count();
+    };
+    startup = [&](Tfrm_Main& w) {
+        EXPECT_EQ(pictures(w), 0) << "drawn before the start-up window";
+        w.FinishStartup();
+    };
+    window.FormCreate();
+    EXPECT_EQ(pictures(window), Pictures::IconBankCount);
+
+    SingleInstance otherInstance(UniqueKey());
+    Tfrm_Main other(Deps(otherInstance));
+    startup = [&](Tfrm_Main& w) {
+        w.ShowMainForm();
+        EXPECT_EQ(pictures(w), Pictures::IconBankCount) << "shown during start-up";
+    };
+    other.FormCreate();
 }
 
 TEST_F(MainWindowFixture, MenuCaptionsInOrder)

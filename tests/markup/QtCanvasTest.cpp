@@ -4,12 +4,15 @@
 #include "markup/QtCanvas.h"
 
 #include "markup/DrawMarkup.h"
+#include "support/GeneratedAlerts.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 struct TextRun
@@ -35,9 +38,9 @@ MarkupFont FontOf(const TextRun& run)
     return font;
 }
 
-QImage Blank(QImage::Format format)
+QImage Blank(QImage::Format format, int height = 40)
 {
-    QImage image(200, 40, format);
+    QImage image(200, height, format);
     image.fill(QColor(250, 240, 200));
     return image;
 }
@@ -146,8 +149,10 @@ TEST(QtCanvasText, HeldRunsDrawAsEachRunAlone)
         MarkupColor Fill{};
         int Baseline = 24; // bottom of the run's rectangle
         int Back = 0;      // drawn this far left of where the run before ended
+        int At = -1;       // or drawn from here
     };
     const MarkupColor maroon = MarkupColor::FromRgb(150, 40, 70);
+    const MarkupColor black = MarkupColor::FromRgb(0, 0, 0);
     const Word words[] = {
         {"[ ", true},
         {"history ", true},
@@ -156,19 +161,24 @@ TEST(QtCanvasText, HeldRunsDrawAsEachRunAlone)
         {"gjpqy ", false, maroon},
         {"Jackpot ", false, maroon, MarkupColor::FromRgb(255, 255, 0), 24, 6}, // over the run before
         {"rises ", false},
-        {"with", false, MarkupColor::FromRgb(0, 0, 0), {}, 16},
-        {"every ", true, MarkupColor::FromRgb(0, 0, 0), {}, 16},
-        {"game", false},
-        {"Alert ", true, maroon},
-        {"gjpqy", false, maroon, {}, 24, 30}, // through the underline before it
+        {"with", false, black, {}, 16},
+        {"every ", true, black, {}, 40, 0, 2}, // a second row
+        {"game", false, black, {}, 40},
+        {"Alert ", true, maroon, {}, 40},
+        {"gjpqy", false, maroon, {}, 40, 30}, // through the underline before it
+        // Runs of one font and colour are drawn together, runs of others apart: black, maroon,
+        // black, each over the one before, must not draw the second black one before the maroon.
+        {"moon ", false, black, {}, 56, 0, 2},
+        {"nerve ", false, maroon, {}, 56, 5},
+        {"mind", false, black, {}, 56, 5},
     };
     const auto draw = [&](QImage::Format format, bool oneCanvas) {
-        QImage image = Blank(format);
+        QImage image = Blank(format, 60);
         QPainter painter(&image);
         std::optional<QtCanvas> shared;
         int x = 2;
         for (const Word& w : words) {
-            x -= w.Back;
+            x = w.At >= 0 ? w.At : x - w.Back;
             TextRun run{.Name = w.Text, .Text = w.Text, .Underline = w.Underline};
             MarkupFont font = FontOf(run);
             font.Color = w.Color;
@@ -189,7 +199,9 @@ TEST(QtCanvasText, HeldRunsDrawAsEachRunAlone)
     }
 }
 
-// The same through the engine: a wrapped paragraph with links, fonts, colours and a fill.
+// The same through the engine: a wrapped paragraph with links, fonts, colours and a fill, and
+// generated alert texts, whose words in several fonts and colours are held apart and drawn out of
+// their order wherever no pixels meet.
 TEST(QtCanvasText, HeldMarkupDrawsAsEachRunAlone)
 {
     // Draws every run at once, as the canvas did before it held any.
@@ -203,30 +215,44 @@ TEST(QtCanvasText, HeldMarkupDrawsAsEachRunAlone)
             Flush();
         }
     };
-    const std::string markup =
-        "<P align=\"right\"><a href=\"history\"><font face=\"Arial\" size=\"8\">[ history ]</font></a>&nbsp;"
-        "<a href=\"close\">[ close ]</a></p><a href=\"x\"><b>PROGRESSIVE JACKPOT</b></a><br>"
-        "<font color=\"clGray\">13/12/2026 01:15:00</font><br><font face=\"DejaVu Serif\" size=\"11\">The "
-        "<i>progressive</i> jackpot <s>in the</s> Golden room now stands at &euro;12,500 &amp; rises with "
-        "<font bgcolor=\"clYellow\">every game</font> played tonight, <u>gjpqy gjpqy</u> gjpqy.</font>";
+    struct Text
+    {
+        std::string Name;
+        std::string Markup;
+        int Width;
+    };
+    std::vector<Text> texts = {
+        {"alert with a fill",
+         "<P align=\"right\"><a href=\"history\"><font face=\"Arial\" size=\"8\">[ history ]</font></a>&nbsp;"
+         "<a href=\"close\">[ close ]</a></p><a href=\"x\"><b>PROGRESSIVE JACKPOT</b></a><br>"
+         "<font color=\"clGray\">13/12/2026 01:15:00</font><br><font face=\"DejaVu Serif\" size=\"11\">The "
+         "<i>progressive</i> jackpot <s>in the</s> Golden room now stands at &euro;12,500 &amp; rises with "
+         "<font bgcolor=\"clYellow\">every game</font> played tonight, <u>gjpqy gjpqy</u> gjpqy.</font>",
+         194}};
+    const std::vector<GeneratedAlert> generated = GenerateAlerts(40, 27);
+    for (size_t i = 0; i < generated.size(); ++i)
+        texts.push_back({"generated alert #" + std::to_string(i), generated[i].Markup, generated[i].Width});
     MarkupOptions options;
     options.WordWrap = true;
-    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-        SCOPED_TRACE(format == QImage::Format_RGB32 ? "opaque" : "with alpha");
-        QImage held(210, 220, format);
-        held.fill(QColor(250, 240, 200));
-        QImage alone = held;
-        const MarkupFont font = FontOf({.Name = "", .Text = ""});
-        {
-            QPainter painter(&held);
-            QtCanvas canvas(painter, QPalette(), font);
-            DrawMarkup(canvas, markup, {6, 2, 200, 215}, options);
+    const MarkupFont font = FontOf({.Name = "", .Text = ""});
+    for (const Text& text : texts) {
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            SCOPED_TRACE(text.Name + (format == QImage::Format_RGB32 ? ", opaque" : ", with alpha"));
+            QImage held(text.Width + 12, 600, format);
+            held.fill(QColor(250, 240, 200));
+            QImage alone = held;
+            const MarkupRect rect{6, 2, 6 + text.Width, 598};
+            {
+                QPainter painter(&held);
+                QtCanvas canvas(painter, QPalette(), font);
+                DrawMarkup(canvas, text.Markup, rect, options);
+            }
+            {
+                QPainter painter(&alone);
+                RunByRun canvas(painter, QPalette(), font);
+                DrawMarkup(canvas, text.Markup, rect, options);
+            }
+            EXPECT_EQ(held, alone);
         }
-        {
-            QPainter painter(&alone);
-            RunByRun canvas(painter, QPalette(), font);
-            DrawMarkup(canvas, markup, {6, 2, 200, 215}, options);
-        }
-        EXPECT_EQ(held, alone);
     }
 }

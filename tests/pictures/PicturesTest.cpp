@@ -1,7 +1,9 @@
 #include "pictures/Pictures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPalette>
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,6 +209,29 @@ TEST(Pictures, AppIconOffersTraySizesAndLargeSizes)
     // The tray size is the hand-tuned drawing, not the large one shrunk.
     EXPECT_EQ(icon.pixmap(16, 16).toImage(), Pictures::PictureImage(QStringLiteral("daubmate_16"), QSize(16, 16), 1.0)
                                                  .convertToFormat(icon.pixmap(16, 16).toImage().format()));
+}
+
+// Icons are drawn once per size and kept: what comes back the second time must be what a fresh
+// drawing gives, at each size, and a disabled icon must follow the palette it is tinted from.
+TEST(Pictures, KeptIconsDrawAsFreshOnes)
+{
+    const QIcon icon = Pictures::AppIcon();
+    for (const QSize size : icon.availableSizes()) {
+        SCOPED_TRACE(size.width());
+        const QString name = size.width() <= 20 ? QStringLiteral("daubmate_16") : QStringLiteral("daubmate");
+        const QImage fresh = Pictures::PictureImage(name, size, 1.0);
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(fresh.format()), fresh);
+    }
+    const QImage lightDisabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Disabled, QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    const QImage darkDisabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+    QApplication::setPalette(light);
+    EXPECT_NE(darkDisabled, lightDisabled);
+    EXPECT_EQ(icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage(), lightDisabled);
 }
 
 } // namespace
