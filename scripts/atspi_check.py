@@ -14,24 +14,25 @@ conversation's lines. Prints what it read; fails on the first thing that is not 
 import html
 import os
 import re
-import shutil
 import signal
-import socket
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 import urllib.request
 import xml.etree.ElementTree as ElementTree
+
+from chat_user import ChatUser
+from client_session import Session, wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
 SERVER = os.path.join(BUILD, "bin", "daubmate-server")
 CLIENT = os.path.join(BUILD, "bin", "daubmate")
 
-work = tempfile.mkdtemp(prefix="daubmate-atspi-")
-started = []
+session = Session("daubmate-atspi-", SERVER, lambda what: fail(what), lambda *args: wait_for(*args))
+work = session.work
+start = session.start
+admin = session.admin
 checks = 0
 
 
@@ -41,11 +42,7 @@ def fail(what):
         shot = os.path.join(BUILD, "atspi-failure.png")
         if subprocess.run(["import", "-window", "root", shot], capture_output=True).returncode == 0:
             print("the screen at that moment: " + shot, file=sys.stderr)
-    for name in sorted(os.listdir(work)):
-        if name.endswith(".log"):
-            with open(os.path.join(work, name), errors="replace") as log:
-                tail = log.read()[-1500:]
-            print("--- " + name + "\n" + tail, file=sys.stderr)
+    session.print_logs()
     raise SystemExit(1)
 
 
@@ -55,28 +52,6 @@ def check(ok, what):
         fail(what)
     checks += 1
     print("  ok: " + what)
-
-
-def start(args, log, **kwargs):
-    process = subprocess.Popen(args, stdout=open(os.path.join(work, log), "w"), stderr=subprocess.STDOUT,
-                               start_new_session=True, **kwargs)
-    started.append(process)
-    return process
-
-
-def stop_all():
-    for process in reversed(started):
-        if process.poll() is None:
-            try:
-                os.killpg(process.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-    for process in reversed(started):
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-    shutil.rmtree(work, ignore_errors=True)
 
 
 def pump(seconds):
@@ -104,126 +79,16 @@ def poll(seconds, condition):
 
 
 def wait_for(seconds, what, condition):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        try:
-            result = condition()
-            if result:
-                return result
-        except Exception:  # the thing looked at is not there yet
-            pass
-        pump(0.2)
-    fail("timed out waiting for " + what)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def port_open(port):
-    with socket.socket() as s:
-        return s.connect_ex(("127.0.0.1", port)) == 0
+    return wait_until(seconds, condition, pump) or fail("timed out waiting for " + what)
 
 
 # --- the display and the accessibility bus -------------------------------------------------
-
-def start_display():
-    read, write = os.pipe()
-    start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], "xvfb.log",
-          pass_fds=(write,))
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            fail("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return ":" + number.decode().strip()
-
 
 def start_accessibility_bus():
     start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "at-spi.log")
     wait_for(20, "the accessibility bus", lambda: subprocess.run(
         ["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
          "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
-
-
-# --- the service, the chat server and the chat user ----------------------------------------
-
-def admin(*args):
-    return subprocess.run([SERVER, "admin", "--db", os.path.join(work, "service.db"), *args], check=True,
-                          capture_output=True, text=True).stdout
-
-
-def start_stack():
-    chat_port = free_port()
-    key = os.path.join(work, "chat-token-key")
-    with open(key, "w") as f:
-        f.write(os.urandom(24).hex() + "\n")
-    os.chmod(key, 0o600)
-    ngircd = start(["bash", os.path.join(ROOT, "scripts/start-ngircd.sh"), "--chat-auth", SERVER, key,
-                    os.path.join(work, "ngircd"), str(chat_port)], "ngircd.log")
-    time.sleep(0.5)
-    checked = ngircd.poll() is None
-    if checked:
-        chat_args = ["--chat-token-key-file", key]
-    else:
-        # Without root no PAM file: one password for everyone, and no one shows as on-line.
-        password = os.path.join(work, "chat-password")
-        with open(password, "w") as f:
-            f.write(os.urandom(12).hex() + "\n")
-        start(["bash", os.path.join(ROOT, "scripts/start-ngircd.sh"), os.path.join(work, "ngircd"),
-               str(chat_port), password], "ngircd.log")
-        chat_args = ["--chat-password-file", password]
-    wait_for(20, "the chat server", lambda: port_open(chat_port))
-    port = free_port()
-    start([SERVER, "--db", os.path.join(work, "service.db"), "--data-dir", os.path.join(ROOT, "server/data"),
-           "--port", str(port), "--seed", "demo", "--hash-cost", "min", "--chat-host", "127.0.0.1",
-           "--chat-port", str(chat_port), "--access-log", *chat_args], "service.log")
-    wait_for(30, "the web service", lambda: "listening on" in open(os.path.join(work, "service.log")).read())
-    return port, checked
-
-
-class ChatUser(threading.Thread):
-    """bingofan in the common channel: logs in at the service, joins, records what it is sent."""
-
-    def __init__(self, service_port):
-        super().__init__(daemon=True)
-        url = "http://127.0.0.1:%d/sys/dmt_login.jsp?un=bingofan&pw=daub2026&v=1.0.0.0&mac=noMAC" % service_port
-        root = ElementTree.fromstring(urllib.request.urlopen(url, timeout=10).read())
-        self.id = root.get("id")
-        self.nick = "bingofan_" + self.id
-        self.received = []
-        self.welcomed = threading.Event()
-        self.sock = socket.create_connection((root.get("IRCServer"), int(root.get("IRCPort"))), timeout=None)
-        self.send("PASS " + root.get("IRCPassword"))
-        self.send("NICK " + self.nick)
-        self.send("USER %s 0 * :bingofan" % self.id)
-
-    def send(self, line):
-        self.sock.sendall((line + "\r\n").encode())
-
-    def run(self):
-        buffer = b""
-        while True:
-            data = self.sock.recv(4096)
-            if not data:
-                return
-            buffer += data
-            while b"\r\n" in buffer:
-                line, buffer = buffer.split(b"\r\n", 1)
-                text = line.decode("cp1252", errors="replace")
-                parts = text.split(" ")
-                if parts[0] == "PING":
-                    self.send("PONG " + " ".join(parts[1:]))
-                elif len(parts) > 1 and parts[1] == "001":
-                    self.send("JOIN #daubmate")
-                    self.welcomed.set()
-                elif len(parts) > 3 and parts[1] == "PRIVMSG" and not parts[2].startswith("#"):
-                    self.received.append((parts[0][1:].split("!")[0], text.split(" :", 1)[1]))
 
 
 # --- the client, AT-SPI and the keyboard ---------------------------------------------------
@@ -340,12 +205,12 @@ def inside(accessible, container_role):
 
 
 def main():
-    display = start_display()
+    display = session.start_display()
     os.environ["DISPLAY"] = display
     start_accessibility_bus()
     import pyatspi  # after the bus is up: it connects when imported
     listen()
-    port, checked = start_stack()
+    port, checked = session.start_stack()
     bot = ChatUser(port)
     bot.start()
     check(bot.welcomed.wait(20), "the chat user bingofan is in the channel")
@@ -511,4 +376,4 @@ if __name__ == "__main__":
     try:
         main()
     finally:
-        stop_all()
+        session.stop_all()

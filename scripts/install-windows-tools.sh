@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the 32-bit Windows build needs besides the Linux one: the MinGW-w64 cross
-# compilers (posix threads), Wine with its 32-bit part, NSIS and osslsigncode, and a deb-src entry
-# of the machine's own Debian suites for the libraries' source packages.
+# compilers (posix threads), Wine with its 32-bit part and its fonts (window captions), NSIS and
+# osslsigncode, and a deb-src entry of the machine's own Debian suites for the libraries' source
+# packages.
 # Does nothing when everything is already there.
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools
-    wine wine32:i386 nsis osslsigncode dpkg-dev autoconf automake libtool xvfb xauth)
+    wine wine32:i386 fonts-wine nsis osslsigncode dpkg-dev autoconf automake libtool xvfb xauth)
 sources=/etc/apt/sources.list.d/daubmate-deb-src.sources
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)

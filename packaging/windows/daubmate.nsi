@@ -32,7 +32,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 ${COMPANY}"
 
 !ifdef SIGN
   ; The uninstaller is written at build time so that it is signed like everything else.
-  !uninstfinalize '${SIGN} "%1"' = 0
+  !uninstfinalize '"${SIGN}" "%1"' = 0
 !endif
 
 !define MUI_ICON "${STAGE}/daubmate.ico"

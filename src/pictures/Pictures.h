@@ -45,6 +45,8 @@ bool IsKnown(const QString& name);
 // and the resource name of each rendering: ":/pictures/<name>@<ratio>x.png".
 inline constexpr qreal PrerenderedRatios[] = {1.0, 1.25, 1.5, 2.0};
 QString PrerenderedPath(const QString& name, qreal ratio);
+// Whether this build holds those renderings rather than the SVG drawings (":/pictures/<name>.svg").
+bool Prerendered();
 
 // The picture stretched to logicalSize, rendered with logicalSize x devicePixelRatio device
 // pixels and tagged with that ratio. A null pixmap for a name not in Names(), an empty size or a

@@ -6,6 +6,11 @@
 // asked for.
 namespace Pictures {
 
+bool Prerendered()
+{
+    return true;
+}
+
 QSize DesignSize(const QString& name)
 {
     EnsureResources();

@@ -14,6 +14,11 @@ QString ResourcePath(const QString& name)
 }
 } // namespace
 
+bool Prerendered()
+{
+    return false;
+}
+
 QSize DesignSize(const QString& name)
 {
     EnsureResources();

@@ -1,10 +1,16 @@
 #include "platform/BlockingWait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
+#include <QTimerEvent>
+#include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace BlockingWait {
 namespace {
@@ -28,6 +34,58 @@ void Post(QObject* context, std::function<void()> work)
         },
         Qt::QueuedConnection);
 }
+
+// Windows' event dispatcher ignores X11ExcludeTimers: the timer events it still delivers while a
+// wait pumps are held here, and each held timer fires once the wait is over, as it does where the
+// flag is honoured.
+class TimerHold : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        // The dispatcher's own timer events are what turn into the timers' events.
+        if (event->type() != QEvent::Timer || qobject_cast<QAbstractEventDispatcher*>(target) != nullptr)
+            return false;
+        const int id = static_cast<QTimerEvent*>(event)->timerId();
+        const auto same = [&](const Held& held) { return held.first == target && held.second == id; };
+        if (!Active()) {
+            std::erase_if(m_held, same); // it fired on its own
+            return false;
+        }
+        if (std::none_of(m_held.begin(), m_held.end(), same))
+            m_held.emplace_back(target, id);
+        return true;
+    }
+
+    void Release()
+    {
+        if (!m_held.empty())
+            Post(this, [this] { Replay(); });
+    }
+
+private:
+    using Held = std::pair<QPointer<QObject>, int>;
+
+    void Replay()
+    {
+        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        for (const auto& [target, id] : std::exchange(m_held, {})) {
+            if (target == nullptr || dispatcher == nullptr)
+                continue;
+            const auto timers = dispatcher->registeredTimers(target);
+            if (std::none_of(timers.begin(), timers.end(), [&](const auto& timer) { return timer.timerId == id; }))
+                continue; // stopped meanwhile
+            QTimerEvent tick(id);
+            QCoreApplication::sendEvent(target, &tick);
+        }
+    }
+
+    std::vector<Held> m_held;
+};
+
+QPointer<TimerHold> g_timerHold;
 } // namespace
 
 Scope::Scope()
@@ -38,8 +96,8 @@ Scope::Scope()
 
 Scope::~Scope()
 {
-    if (OnGuiThread())
-        --g_depth;
+    if (OnGuiThread() && --g_depth == 0 && g_timerHold)
+        g_timerHold->Release();
 }
 
 bool Active()
@@ -60,6 +118,10 @@ void SetPump(std::function<void()> pump)
 
 void PaintWindows()
 {
+    if (!g_timerHold && QCoreApplication::instance() != nullptr) {
+        g_timerHold = new TimerHold(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(g_timerHold);
+    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
 }
 

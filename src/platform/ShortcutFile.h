@@ -27,7 +27,8 @@ struct UserShortcutFolders
 };
 // The desktop's answer: XDG folders on Linux ($XDG_DESKTOP_DIR, $XDG_DATA_HOME/applications,
 // $XDG_CONFIG_HOME/autostart); on Windows the values "Desktop", "Start Menu" and "Startup" of the
-// user's "Shell Folders" key (each empty when missing).
+// user's "Shell Folders" key, or where one is missing the shell's answer for that folder (each
+// empty when neither has one).
 UserShortcutFolders CurrentUserShortcutFolders();
 
 // What a shortcut file holds; nothing when path is no shortcut that can be read.

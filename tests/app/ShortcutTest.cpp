@@ -2,7 +2,9 @@
 #include "app/TmShortcut.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/TempDir.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "platform/posix/DesktopEntry.h"
 #endif
 
@@ -81,6 +83,32 @@ TEST(TmShortcut, UnwritableFolderIsReported)
     EXPECT_FALSE(shortcut.CreateShortcut());
     EXPECT_FALSE(shortcut.LastError().empty());
 }
+
+#ifdef _WIN32
+// The shell writes a folder into the user's Shell Folders key only once a program asked for it: in
+// a new profile "Startup" is missing until then, and "Start with Windows" must still find it.
+TEST(ShortcutFolders, MissingShellFoldersValueIsAskedOfTheShell)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER,
+                                L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0, nullptr, 0,
+                                KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    wchar_t kept[MAX_PATH * 2] = {};
+    DWORD size = sizeof kept;
+    const bool had =
+        ::RegQueryValueExW(key, L"Startup", nullptr, nullptr, reinterpret_cast<BYTE*>(kept), &size) == ERROR_SUCCESS;
+    ::RegDeleteValueW(key, L"Startup");
+
+    const std::string startup = CurrentUserShortcutFolders().startup;
+    if (had)
+        ::RegSetValueExW(key, L"Startup", 0, REG_SZ, reinterpret_cast<const BYTE*>(kept), size);
+    ::RegCloseKey(key);
+    EXPECT_FALSE(startup.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(reinterpret_cast<const char8_t*>(startup.c_str()))))
+        << startup;
+}
+#endif
 
 TEST(AboutText, IntervalWithoutTrailingZeros)
 {

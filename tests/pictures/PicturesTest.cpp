@@ -64,20 +64,27 @@ TEST(Pictures, EveryResourceIsListedAndEveryListedNameHasItsDocumentedSize)
         expectedNames << QString::fromLatin1(row.name);
     EXPECT_EQ(Pictures::Names(), expectedNames);
 
-    // No stray file in the resource folder that the list forgets.
-    QStringList files = QDir(QStringLiteral(":/pictures")).entryList(QDir::Files, QDir::Name);
+    // No stray file in the resource folder that the list forgets: each drawing, or where the build
+    // has no SVG renderer (Windows) each drawing rendered beforehand at every ratio the client uses.
+    const QStringList files = QDir(QStringLiteral(":/pictures")).entryList(QDir::Files, QDir::Name);
     QStringList listed;
-    for (const QString& name : expectedNames)
-        listed << name + QStringLiteral(".svg");
+    for (const QString& name : expectedNames) {
+        if (!Pictures::Prerendered())
+            listed << name + QStringLiteral(".svg");
+        else
+            for (const char* ratio : {"1", "1.25", "1.5", "2"})
+                listed << QStringLiteral("%1@%2x.png").arg(name, QLatin1String(ratio));
+    }
     listed.sort();
-    EXPECT_EQ(files, listed);
+    EXPECT_EQ(files, listed) << files.join(QLatin1Char(' ')).toStdString();
 
     for (const Documented& row : Expected) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Pictures::DesignSize(QString::fromLatin1(row.name)), row.size);
     }
     // The path the application icon has always been looked up by.
-    EXPECT_TRUE(QFile::exists(QStringLiteral(":/pictures/daubmate.svg")));
+    EXPECT_TRUE(QFile::exists(Pictures::Prerendered() ? QStringLiteral(":/pictures/daubmate@1x.png")
+                                                      : QStringLiteral(":/pictures/daubmate.svg")));
 }
 
 TEST(Pictures, RenderAtOneAndTwoTimesWithMatchingDevicePixels)

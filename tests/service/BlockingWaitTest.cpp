@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 using namespace std::chrono_literals;
@@ -58,6 +59,8 @@ TEST_F(BlockingWaitTest, WhileACallWaitsTheWindowPaintsAndNothingElseRuns)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
+    int shots = 0;
+    QTimer::singleShot(30ms, [&] { ++shots; }); // comes due in the middle of the call
     bool inCall = false;
     std::vector<std::string> held;
     std::atomic<bool> posted{false};
@@ -73,7 +76,7 @@ TEST_F(BlockingWaitTest, WhileACallWaitsTheWindowPaintsAndNothingElseRuns)
     inCall = false;
     EXPECT_GT(pumps, 1);
     EXPECT_GT(window.paints, 0) << "the window repainted during the call";
-    EXPECT_EQ(ticks, 0) << "no timer fired during the call";
+    EXPECT_EQ(ticks + shots, 0) << "no timer fired during the call";
     EXPECT_TRUE(posted);
     EXPECT_TRUE(held.empty()) << held[0];
 
@@ -83,6 +86,11 @@ TEST_F(BlockingWaitTest, WhileACallWaitsTheWindowPaintsAndNothingElseRuns)
     }
     EXPECT_EQ(held, std::vector<std::string>{"ran after"});
     EXPECT_GT(ticks, 0);
+    for (int i = 0; i < 10; ++i) { // long enough for a second shot to show
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(shots, 1) << "a timer held during the call fires once after it";
 }
 
 TEST_F(BlockingWaitTest, AnEndRequestEndsTheWaitAndStartsNoOtherCall)

@@ -2,6 +2,7 @@
 // files of known date, size and content.
 #include "update/UpdateDecision.h"
 
+#include "platform/Files.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "update/IniFile.h"
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 6, 15), QTime(12, 0)), QFileDevice::FileModificationTime));
         settings.folders.app = dir.Path();
         settings.readFileVersion = [](const std::string& path) -> std::optional<UpdateVersion> {
-            if (path.ends_with("/daubmate"))
+            if (PathFromUtf8(path).filename() == "daubmate")
                 return ParseUpdateVersion("1.0.0.0");
             return std::nullopt;
         };

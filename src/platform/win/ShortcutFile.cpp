@@ -34,14 +34,19 @@ std::string HresultText(HRESULT result)
     return SystemErrorText(static_cast<unsigned long>(result));
 }
 
-std::string ShellFolder(const wchar_t* name)
+std::string ShellFolder(const wchar_t* name, int csidl)
 {
     wchar_t buffer[MAX_PATH * 2] = {};
     DWORD size = sizeof buffer;
     if (::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                       name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+                       name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, buffer, &size) == ERROR_SUCCESS)
+        return Utf8FromWide(buffer);
+    // The shell writes a value there only once some program asked it for that folder: in a new
+    // profile (or Wine prefix) it may be missing, and the shell's own look-up answers.
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path)))
         return {};
-    return Utf8FromWide(buffer);
+    return Utf8FromWide(path);
 }
 } // namespace
 
@@ -81,7 +86,8 @@ bool WriteShortcutFile(const std::string& path, const ShortcutTarget& target, st
 
 UserShortcutFolders CurrentUserShortcutFolders()
 {
-    return {ShellFolder(L"Desktop"), ShellFolder(L"Start Menu"), ShellFolder(L"Startup")};
+    return {ShellFolder(L"Desktop", CSIDL_DESKTOPDIRECTORY), ShellFolder(L"Start Menu", CSIDL_STARTMENU),
+            ShellFolder(L"Startup", CSIDL_STARTUP)};
 }
 
 std::optional<ShortcutTarget> ReadShortcutFile(const std::string& path)
