@@ -89,6 +89,18 @@ register "demo_$user_id" "$user_id" "$token" | grep -q " 001 demo_$user_id " ||
     fail "the chat server refused the account's own token: $(cat "$work/ngircd.log")"
 register "demo_$user_id" "$((user_id + 1))" "$token" | grep -q " 001 " && fail "the token let another account in"
 echo "the chat server lets the account in with its token, and no other account"
+# The first member of the common channel, after the welcome, tries to take the channel over.
+exec 4<>/dev/tcp/127.0.0.1/6667
+printf 'PASS %s\r\nNICK %s\r\nUSER %s 0 * :test\r\n' "$token" "demo_$user_id" "$user_id" >&4
+while IFS= read -r -t 10 line <&4 && [[ $line != *" 001 "* ]]; do :; done
+printf 'JOIN #daubmate\r\nMODE #daubmate +k key\r\nKICK #daubmate demo_%s\r\nQUIT\r\n' "$user_id" >&4
+answers=$(timeout 10 cat <&4 || true)
+exec 4<&-
+grep -q " 353 demo_$user_id = #daubmate :demo_$user_id"$'\r' <<<"$answers" ||
+    fail "the first member of #daubmate is its operator: $answers"
+[[ $(grep -c " 482 demo_$user_id #daubmate " <<<"$answers") -eq 2 ]] ||
+    fail "a member may set a key or kick in #daubmate: $answers"
+echo "#daubmate belongs to nobody: its first member is no operator and may not set modes or kick"
 
 echo "-- remove and purge"
 dpkg --purge daubmate daubmate-server >"$work/dpkg.log" 2>&1 || fail "$(cat "$work/dpkg.log")"

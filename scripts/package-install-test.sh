@@ -98,7 +98,8 @@ if printf '%s\0' "$token" | PAM_USER=$((user_id + 1)) "${check[@]}"; then
 fi
 printf '[Global]\n    Name = install.test\n[Options]\n    IncludeDir = %s\n' "$root/etc/daubmate/ngircd" >"$work/ngircd.conf"
 ngircd_settings=$(/usr/sbin/ngircd --configtest -f "$work/ngircd.conf")
-for setting in "PAM = yes" "PAMIsOptional = no" "PAMServiceName = daubmate-chat" "MaxNickLength = 31"; do
+for setting in "PAM = yes" "PAMIsOptional = no" "PAMServiceName = daubmate-chat" "MaxNickLength = 31" \
+    "Name = #daubmate" "Modes = +PntQV"; do
     grep -q "^ *$setting\$" <<<"$ngircd_settings" || fail "ngircd with the snippet lacks '$setting'"
 done
 echo "PAM takes the token for its account only; ngircd takes the snippet"

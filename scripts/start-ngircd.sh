@@ -15,6 +15,9 @@
 #   --tls CERT_FILE KEY_FILE PORT takes TLS connections only (the PEM certificate chain and its
 #                            key; ngircd reads them before it gives up root) and no plain port
 #                            is opened.
+#   --ping-timeout SECONDS   a silent client is asked for a PONG after SECONDS and dropped when
+#                            none comes within SECONDS more (default 120 and 20); until then the
+#                            server keeps the nick of a client that vanished without closing.
 # and, to link several servers into one chat network, in which channels, presence and private
 # messages span every server:
 #   --name NAME              this server's name in the network (default daubmate.chat.local;
@@ -27,12 +30,15 @@
 # once without. Links use the client port (with --tls, TLS too).
 # CONF_DIR receives ngircd.conf (owner-only) and an empty MOTD file. The server listens on
 # loopback only; flood penalties and the per-address connection limit are off so that tests and
-# several local clients are not slowed down or refused.
+# several local clients are not slowed down or refused. The common channel is the one the
+# package installs (packaging/server/ngircd-daubmate-channel.conf): made by the server, with no
+# operator, so no user can take it over.
 set -euo pipefail
 usage() {
     echo "usage: $0 [OPTIONS] CONF_DIR PORT PASSWORD_FILE" >&2
     echo "       $0 [OPTIONS] --chat-auth SERVER_PROGRAM KEY_FILE CONF_DIR PORT" >&2
-    echo "OPTIONS: --tls CERT_FILE KEY_FILE, --name NAME, --link-password-file FILE, --peer NAME[:PORT]" >&2
+    echo "OPTIONS: --tls CERT_FILE KEY_FILE, --name NAME, --link-password-file FILE, --peer NAME[:PORT]," \
+        "--ping-timeout SECONDS" >&2
     exit 2
 }
 tls_cert=""
@@ -40,6 +46,8 @@ tls_key=""
 server_name=daubmate.chat.local
 link_password_file=""
 peers=()
+ping_lines="PingTimeout = 120
+    PongTimeout = 20"
 while true; do
     case ${1:-} in
     --tls)
@@ -52,6 +60,12 @@ while true; do
             echo "$0: the certificate and key paths must not contain blanks, ';' or '#'" >&2
             exit 2
         fi
+        ;;
+    --ping-timeout)
+        [[ $# -ge 2 && $2 =~ ^[0-9]+$ ]] || usage
+        ping_lines="PingTimeout = $2
+    PongTimeout = $2"
+        shift 2
         ;;
     --name | --link-password-file | --peer)
         [[ $# -ge 2 ]] || usage
@@ -80,6 +94,7 @@ else
     password_file=$3
 fi
 ngircd=${NGIRCD:-/usr/sbin/ngircd}
+channel_file=$(cd "$(dirname "$0")/.." && pwd)/packaging/server/ngircd-daubmate-channel.conf
 
 if ! [[ $port =~ ^[0-9]+$ ]] || ((port < 1 || port > 65535)); then
     echo "$0: bad port '$port'" >&2
@@ -221,13 +236,15 @@ cat >"$tmp" <<CONF
     $password_line
     PidFile =
     MotdFile = $motd
-    ConnectRetry = 5
     $uid_line
 
 [Limits]
+    # A linked server that restarts is linked again within seconds, not ngircd's minute.
+    ConnectRetry = 5
     MaxConnectionsIP = 0
     MaxNickLength = 31
     MaxPenaltyTime = 0
+    $ping_lines
 
 [Options]
     DNS = no
@@ -236,6 +253,7 @@ $auth_lines
 
 $tls_section
 $server_blocks
+$(<"$channel_file")
 CONF
 if [[ -n $uid_line ]]; then
     chown irc "$tmp"

@@ -2,6 +2,7 @@
 
 #include "chat/ChatIdentity.h"
 #include "chat/TIrcUsers.h"
+#include "sites/ContactKey.h"
 
 ContactPresence::ContactPresence(TIrcUsers& users, std::vector<TContacts>& contacts,
                                  std::function<void()> redrawContacts)
@@ -43,4 +44,16 @@ int ContactPresence::IRCPart(const std::string& nick, const std::string& address
     if (entry >= 0)
         m_users.DeleteAt(entry);
     return Mark(nick, address, false);
+}
+
+void ContactPresence::Refresh()
+{
+    for (TContacts& contact : m_contacts)
+        contact.Online = InChannel(ContactNick(contact), contact.UserId);
+}
+
+bool ContactPresence::InChannel(const std::string& nick, const std::string& userId) const
+{
+    const TIrcUsers::Entry entry = m_users.Find(nick);
+    return entry && IsChatUserOf(entry->Address, userId);
 }

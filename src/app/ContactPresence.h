@@ -22,6 +22,13 @@ public:
     // A nick left the channel or the server; returns the contact that went off-line, or -1.
     int IRCPart(const std::string& nick, const std::string& address);
 
+    // Reads every contact's mark (deleted ones included) from the chat registry again, whichever
+    // view is shown: after the registry was emptied, or filled by a names or WHO reply. The
+    // caller redraws.
+    void Refresh();
+    // Whether the channel holds the contact of this nick and id, as the server vouches for it.
+    bool InChannel(const std::string& nick, const std::string& userId) const;
+
     // The first contact (deleted ones included) that the chat user with this nick and address
     // is, or -1.
     int ContactOf(const std::string& nick, const std::string& address) const;

@@ -12,7 +12,6 @@
 #include "app/StartupSteps.h"
 #include "app/Tfrm_Splash.h"
 #include "app/TrayIcon.h"
-#include "chat/ChatIdentity.h"
 #include "contacts/Tfrm_AddContact.h"
 #include "markup/MarkupNodeMenu.h"
 #include "markup/TMarkupPopup.h"
@@ -23,6 +22,7 @@
 #include "platform/Codec1252.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Dialogs.h"
+#include "service/LoginAnswer.h"
 #include "service/QueryEncoding.h"
 #include "service/ServicePages.h"
 #include "sites/AlertTime.h"
@@ -64,7 +64,9 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
       m_actions({m_directory, m_tree, m_contactList, m_deps.pages, m_deps.opener, m_deps.browser, m_deps.dialogs}),
       m_chat({[this] { return m_tag == ShutdownMarker; }, [this] { return !m_tree.SitesViewShown(); },
               [this] { m_tree.RebuildTree(true); },
-              [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }}),
+              [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); },
+              [this] { m_presence.Refresh(); }, [this] { return RenewChatLogin(); },
+              [this](const std::string& nick) { m_messaging.IRCUndelivered(nick); }}),
       m_presence(m_chat.IRC().Users, m_contactList,
                  [this] {
                      if (!m_tree.SitesViewShown())
@@ -330,8 +332,7 @@ void Tfrm_Main::WireContacts()
 
 bool Tfrm_Main::IsContactInChannel(const std::string& nick, const std::string& userId) const
 {
-    const TIrcUsers::Entry entry = m_chat.IRC().Users.Find(nick);
-    return entry && IsChatUserOf(entry->Address, userId);
+    return m_presence.InChannel(nick, userId);
 }
 
 std::optional<std::string> Tfrm_Main::SelectedNodeText() const
@@ -680,6 +681,22 @@ void Tfrm_Main::sb_OptionClick()
 void Tfrm_Main::ReconnectClick()
 {
     m_chat.ReconnectClick();
+}
+
+std::optional<ChatSession::ChatLogin> Tfrm_Main::RenewChatLogin()
+{
+    // The log-in this run began with, as the start-up sent it; a fresh answer carries a fresh
+    // chat token (and the chat server the service hands this account now).
+    const std::optional<LoginAnswer> login = ReadLoginAnswer(
+        m_deps.pages.Login(m_session.UserName, m_session.UserPassword, m_clientVersion, GetMacAddress()));
+    if (!login || login->Refused() || login->Id != m_session.UserId)
+        return std::nullopt;
+    m_session.IRCServer = login->IRCServer;
+    m_session.IRCPort = login->IRCPort;
+    m_session.IRCPassword = login->IRCPassword;
+    m_session.IRCTLS = login->IRCTLS;
+    m_chat.IRC().UseTls = login->IRCTLS;
+    return ChatSession::ChatLogin{login->IRCServer, login->IRCPort, login->IRCPassword};
 }
 
 void Tfrm_Main::CloseSession(bool terminate)

@@ -180,6 +180,8 @@ private:
     // The menu key on a node: the node's links and check boxes, then the context menu's items.
     void ShowTreeKeyboardMenu(QTreeWidgetItem* node, const QPoint& at);
     std::optional<std::string> SelectedNodeText() const;
+    // A fresh log-in for the chat, when the chat server refused the token this run holds.
+    std::optional<ChatSession::ChatLogin> RenewChatLogin();
     // The contact's nick is in the channel, used by the account the contact is.
     bool IsContactInChannel(const std::string& nick, const std::string& userId) const;
     TmShortcut StartupShortcut() const;

@@ -75,10 +75,13 @@ void TIrcClient::Connect()
         throw IrcError(opened.error);
     }
     m_state = State::LoggingOn;
+    // Best effort: a system that refuses it still has the keep-alive's answer deadline.
+    opened.stream->KeepAlive(KeepAlive);
     const uint64_t generation = ++m_generation;
     m_reader = std::make_unique<TIrcReadThread>(
         std::move(opened.stream), m_context.get(),
-        [this, generation](const std::string& line) { OnLineFromReader(generation, line); });
+        [this, generation](const std::string& line) { OnLineFromReader(generation, line); },
+        [this, generation] { OnReaderEnded(generation); });
     m_open = true;
 
     try {
@@ -143,6 +146,16 @@ bool TIrcClient::Connected()
         return false;
     }
     return true;
+}
+
+uint64_t TIrcClient::ReaderProgress() const
+{
+    return m_open && m_reader ? m_reader->Progress() : 0;
+}
+
+bool TIrcClient::LinesWaiting() const
+{
+    return m_open && m_reader && m_reader->HandingOver();
 }
 
 void TIrcClient::JoinChannel(const std::string& channel, const std::string& key)
@@ -243,6 +256,12 @@ void TIrcClient::OnLineFromReader(uint64_t generation, const std::string& line)
 {
     if (generation == m_generation)
         DispatchLine(line);
+}
+
+void TIrcClient::OnReaderEnded(uint64_t generation)
+{
+    if (generation == m_generation)
+        Connected();
 }
 
 void TIrcClient::SetConnectedState()

@@ -46,6 +46,9 @@ public:
     // deadlines of connecting and writing.
     bool UseTls = false;
     NetSettings Net;
+    // The kernel's watch over an idle connection, so that a peer gone without a word (a suspended
+    // laptop, a changed network) ends it in minutes rather than hours.
+    NetKeepAlive KeepAlive;
     // CTCP replies.
     std::string Version;
     std::string ClientInfo = "ACTION PING FINGER USERINFO VERSION CLIENTINFO TIME";
@@ -71,8 +74,14 @@ public:
     void SendLine(const std::string& line);
     void ChangeNick(const std::string& nick);
     // True while the connection is open. Finding it closed by the server closes the socket and
-    // raises OnDisconnected first.
+    // raises OnDisconnected first; the reader also has it checked as soon as the server closes.
     bool Connected();
+    // Grows while the current connection's reader receives bytes or hands lines over (0 without
+    // a connection).
+    uint64_t ReaderProgress() const;
+    // A received line waits for the GUI thread, and the reader does not read meanwhile: silence
+    // on the connection then proves nothing.
+    bool LinesWaiting() const;
 
     State GetState() const { return m_state; }
     const std::string& CurrentNick() const { return m_currentNick; }
@@ -115,6 +124,7 @@ private:
     void CloseLink();
     void ReapFinishedReaders();
     void OnLineFromReader(uint64_t generation, const std::string& line);
+    void OnReaderEnded(uint64_t generation);
     void SetConnectedState();
 
     // One action per command; each returns after raising its events.

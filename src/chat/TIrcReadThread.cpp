@@ -6,8 +6,9 @@
 
 #include <QObject>
 
-TIrcReadThread::TIrcReadThread(std::unique_ptr<NetStream> stream, QObject* context, Deliver deliver)
-    : m_stream(std::move(stream)), m_context(context), m_deliver(std::move(deliver))
+TIrcReadThread::TIrcReadThread(std::unique_ptr<NetStream> stream, QObject* context, Deliver deliver,
+                               std::function<void()> ended)
+    : m_stream(std::move(stream)), m_context(context), m_deliver(std::move(deliver)), m_ended(std::move(ended))
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -40,14 +41,19 @@ void TIrcReadThread::Run()
         // The chat may stay quiet for as long as it likes; Stop ends the wait.
         if (m_stream->Receive(buffer, sizeof buffer, got, NetClock::time_point::max()) != NetStream::Read::Data)
             break;
+        m_progress += got;
         for (const std::string& line : splitter.Feed(std::string_view(buffer, got))) {
             if (m_stop)
                 break;
             HandOver(line);
         }
     }
-    if (!m_stop)
+    if (!m_stop) {
         m_peerClosed = true;
+        // Posted like a line, so it comes after them; the receiver ignores a closed connection's.
+        if (m_ended)
+            BlockingWait::RunWhenIdle(m_context, m_ended);
+    }
     m_finished = true;
 }
 
@@ -58,6 +64,7 @@ void TIrcReadThread::HandOver(const std::string& line)
         std::lock_guard lock(handOff->Mutex);
         handOff->IsTaken = false;
     }
+    m_handingOver = true;
     // The posted call holds only the shared hand-off state and the deliver function, so it stays
     // valid after this reader is gone; the receiver drops lines of a closed connection.
     BlockingWait::RunWhenIdle(m_context, [handOff, deliver = m_deliver, line] {
@@ -70,4 +77,6 @@ void TIrcReadThread::HandOver(const std::string& line)
     });
     std::unique_lock lock(handOff->Mutex);
     handOff->Taken.wait(lock, [&] { return handOff->IsTaken || handOff->Stopped; });
+    ++m_progress;
+    m_handingOver = false;
 }

@@ -95,7 +95,11 @@ void InstantMessaging::Send(Tfrm_IM& window)
     const int k = window.ContactIndex;
     if (k >= 0 && k < static_cast<int>(m_deps.contactList.size())) {
         const TContacts& contact = m_deps.contactList[static_cast<size_t>(k)];
-        if (contact.Online) {
+        if (!m_deps.irc.Connected()) {
+            // Nothing can go out while the chat is closed: a message that looked sent would be lost
+            // without a word.
+            window.AddLine(ConversationLines::Disconnected(window.MyColor));
+        } else if (contact.Online) {
             try {
                 m_deps.irc.SendPrivMsg(ContactNick(contact), text);
             } catch (const IrcError&) {
@@ -109,6 +113,17 @@ void InstantMessaging::Send(Tfrm_IM& window)
     }
     window.ClearInput();
     window.ScrollToEnd();
+}
+
+void InstantMessaging::IRCUndelivered(const std::string& nick)
+{
+    for (const TContacts& contact : m_deps.contactList) {
+        if (contact.Conversation && SameNick(ContactNick(contact), nick)) {
+            contact.Conversation->AddLine(ConversationLines::Offline(contact.Conversation->MyColor));
+            contact.Conversation->ScrollToEnd();
+            return;
+        }
+    }
 }
 
 void InstantMessaging::IRCMessage(const std::string& senderNick, const std::string& senderAddress, bool channelMessage,

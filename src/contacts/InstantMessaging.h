@@ -53,8 +53,12 @@ public:
     // chat server vouches for (ChatIdentity.h) is not heard.
     void IRCMessage(const std::string& senderNick, const std::string& senderAddress, bool channelMessage,
                     const std::string& content);
-    // The window's Send: adds the own lines and sends the input to the contact.
+    // The window's Send: adds the own lines and sends the input to the contact; says so in the
+    // window when it cannot go out.
     void Send(Tfrm_IM& window);
+    // The chat server knows no user of this nick: a message just sent to that contact went
+    // nowhere (they left before it arrived), which their window then says.
+    void IRCUndelivered(const std::string& nick);
 
     // Creates the contact's window when it has none and names it after the contact.
     Tfrm_IM& PrepareWindow(int contactIndex);

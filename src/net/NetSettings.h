@@ -14,6 +14,16 @@ struct NetSettings
     std::string caFile;
 };
 
+// How the system watches an idle connection for a peer gone without closing it (a suspended
+// laptop, a changed network, a dropped NAT entry): probes after idleSeconds of silence, then every
+// intervalSeconds, giving up after probes unanswered ones (Windows always sends ten).
+struct NetKeepAlive
+{
+    int idleSeconds = 60;
+    int intervalSeconds = 10;
+    int probes = 3;
+};
+
 // Why a connection ended before its work was done.
 enum class NetFailure
 {

@@ -59,6 +59,12 @@ public:
     // Ends both directions at once; a Receive waiting on another thread returns. Never blocks.
     void Shutdown();
 
+    // Has the system watch the connection while it is idle; false when it refused.
+    bool KeepAlive(const NetKeepAlive& keepAlive)
+    {
+        return EnableKeepAlive(m_fd, keepAlive.idleSeconds, keepAlive.intervalSeconds, keepAlive.probes);
+    }
+
     bool Secure() const { return m_ssl != nullptr; }
 
 private:

@@ -1,28 +1,22 @@
 // The whole client on a desktop without a notification area, and with one that comes and goes:
 // the real start-up against the real service, windows as the window manager sees them.
 #include "DesktopTest.h"
+#include "RealClient.h"
 #include "app/SettingsStore.h"
-#include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
 #include "app/TrayIcon.h"
-#include "platform/ScriptedDialogs.h"
-#include "service/ServicePages.h"
-#include "support/BuiltProgram.h"
-#include "support/RecordingOpeners.h"
 #include "support/ServerProcess.h"
-#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSystemTrayIcon>
 #include <QThread>
-#include <QUuid>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-struct DesktopClient : ::testing::Test
+struct DesktopClient : ::testing::Test, RealClient
 {
     void SetUp() override
     {
@@ -36,21 +30,7 @@ struct DesktopClient : ::testing::Test
     std::unique_ptr<Tfrm_Main> Start()
     {
         EXPECT_TRUE(WriteStoredLogin(settings, "demo", "demo123"));
-        pages = ServicePages::ForHost(server.Host());
-        auto window = std::make_unique<Tfrm_Main>(
-            MainWindowDeps{dialogs,
-                           instance,
-                           BuiltProgram("daubmate"),
-                           [this] { ++terminations; },
-                           opener,
-                           browser,
-                           settings,
-                           *pages,
-                           {home.File("Desktop"), home.File("apps"), home.File("autostart")},
-                           home.Path(),
-                           {}});
-        window->FormCreate();
-        return window;
+        return RealClient::Start(server.Host());
     }
 
     // Lets Qt and the window manager work until condition holds, for up to ms.
@@ -86,14 +66,6 @@ struct DesktopClient : ::testing::Test
     }
 
     ServerProcess server{DaubmateServerProgram()};
-    ScriptedDialogs dialogs;
-    RecordingDesktop opener;
-    RecordingBrowser browser;
-    TempDir home;
-    SettingsStore settings{home.File("Daubmate.conf")};
-    std::optional<ServicePages> pages;
-    SingleInstance instance{QStringLiteral("daubmate-test-") + QUuid::createUuid().toString(QUuid::Id128)};
-    int terminations = 0;
 };
 
 TEST_F(DesktopClient, WithoutATrayTheWindowStaysOnTheTaskbarAndAlertsFlashIt)

@@ -1,56 +1,23 @@
 // The whole client against the real service: the start-up window runs its sequence, the main
 // window reaches its running state and the tree shows the service's directory.
+#include "RealClient.h"
 #include "app/SettingsStore.h"
-#include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
 #include "app/TrayIcon.h"
 #include "markup/TMarkupTreeView.h"
-#include "platform/ScriptedDialogs.h"
-#include "service/ServicePages.h"
-#include "support/BuiltProgram.h"
 #include "support/RawTcpServer.h"
-#include "support/RecordingOpeners.h"
 #include "support/ServerProcess.h"
-#include "support/TempDir.h"
 
 #include <QAction>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
-#include <QUuid>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
-struct RunningClient : ::testing::Test
+struct RunningClient : ::testing::Test, RealClient
 {
     ServerProcess server{DaubmateServerProgram()};
-    ScriptedDialogs dialogs;
-    RecordingDesktop opener;
-    RecordingBrowser browser;
-    TempDir home;
-    SettingsStore settings{home.File("Daubmate.conf")};
-    std::optional<ServicePages> pages;
-    SingleInstance instance{QStringLiteral("daubmate-test-") + QUuid::createUuid().toString(QUuid::Id128)};
-    int terminations = 0;
-
-    std::unique_ptr<Tfrm_Main> Start(const std::string& serviceHost)
-    {
-        pages = ServicePages::ForHost(serviceHost);
-        auto window = std::make_unique<Tfrm_Main>(
-            MainWindowDeps{dialogs,
-                           instance,
-                           BuiltProgram("daubmate"),
-                           [this] { ++terminations; },
-                           opener,
-                           browser,
-                           settings,
-                           *pages,
-                           {home.File("Desktop"), home.File("apps"), home.File("autostart")},
-                           home.Path(),
-                           {}});
-        window->FormCreate();
-        return window;
-    }
 
     static std::vector<std::string> TopLevelTexts(TMarkupTreeView& tree)
     {

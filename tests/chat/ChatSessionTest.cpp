@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -16,7 +17,13 @@ class ChatSessionTest : public ::testing::Test
 protected:
     ChatSessionTest()
         : m_session({[this] { return m_shuttingDown; }, [this] { return m_contactsShown; }, [this] { ++m_rebuilds; },
-                     [this](int ms) { m_waits.push_back(ms); }})
+                     [this](int ms) { m_waits.push_back(ms); },
+                     [this] { m_presenceReads.push_back(m_session.IRC().Users.Count()); },
+                     [this] {
+                         ++m_renewals;
+                         return m_renewal;
+                     },
+                     [this](const std::string& nick) { m_undelivered.push_back(nick); }})
     {}
 
     // The USER line carries the account id (which the chat server checks against the password,
@@ -32,7 +39,8 @@ protected:
     void Register(const std::string& password = "pw")
     {
         m_session.StartChat("127.0.0.1", std::to_string(m_peer.Port()), password, "player7", "1234");
-        ASSERT_TRUE(WaitReceived(Registration(password)));
+        // The USER line names the server of an earlier connection's welcome.
+        ASSERT_TRUE(WaitReceived(Registration(password, m_session.IRC().ServerName())));
         m_peer.ClearReceived();
     }
 
@@ -77,6 +85,12 @@ protected:
     bool m_contactsShown = true;
     int m_rebuilds = 0;
     std::vector<int> m_waits;
+    // How many users the registry held each time the contacts' marks were to be read again.
+    std::vector<int> m_presenceReads;
+    // What a fresh log-in hands out, and how often one was asked for.
+    std::optional<ChatSession::ChatLogin> m_renewal;
+    int m_renewals = 0;
+    std::vector<std::string> m_undelivered;
     ChatSession m_session;
 };
 
@@ -93,6 +107,14 @@ TEST_F(ChatSessionTest, WhoRepliesGiveTheMembersTheirAccountsThenTheViewIsRebuil
     EXPECT_EQ(m_session.IRC().Users.Find("kim_88")->Address, "88@kims.host") << "only the common channel's reply";
     EXPECT_EQ(m_session.IRC().Users.FindNick("nobody_5"), -1) << "who is no member is not added";
     EXPECT_EQ(m_rebuilds, 0);
+    // The marks are read again whichever view is shown; only the contacts view is rebuilt.
+    m_contactsShown = false;
+    m_presenceReads.clear();
+    m_peer.Send(":srv 315 player7_1234 #daubmate :End of WHO list\r\nPING :mark\r\n");
+    ASSERT_TRUE(WaitReceived("PONG :mark\r\n\r\n"));
+    EXPECT_EQ(m_presenceReads.size(), 1u);
+    EXPECT_EQ(m_rebuilds, 0);
+    m_contactsShown = true;
     m_peer.Send(":srv 315 player7_1234 #daubmate :End of WHO list\r\n");
     ASSERT_TRUE(SpinUntil([&] { return m_rebuilds == 1; }));
 }
@@ -167,14 +189,69 @@ TEST_F(ChatSessionTest, EndOfNamesRebuildsOnlyTheShownContactsView)
     }
 }
 
-TEST_F(ChatSessionTest, NickInUseQuitsAndDropsEveryone)
+// The server still holds the nick for a connection of ours that vanished: the attempt steps
+// aside and registers again later, until the wait is used up; then it quits as it always did.
+TEST_F(ChatSessionTest, NickStillHeldIsWaitedForThenGivenUp)
 {
+    m_session.NickRetryInterval = std::chrono::milliseconds(50);
     Register();
+    m_peer.Send(":srv 433 * player7_1234 :Nickname already in use\r\n");
+    ASSERT_TRUE(WaitReceived("QUIT :Bye\r\n\r\n"));
+    ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == 2; }));
+    ASSERT_TRUE(WaitReceived(Registration("pw")));
+    m_peer.Send(":srv 433 * player7_1234 :Nickname already in use\r\n");
+    ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == 3; }));
+    ASSERT_TRUE(WaitReceived(Registration("pw")));
+    EXPECT_TRUE(WelcomeJoins()) << "the nick is free at last";
+    EXPECT_EQ(m_renewals, 0) << "a held nick is no refused token";
+
+    m_session.NickWaitLimit = std::chrono::milliseconds(0);
+    m_rebuilds = 0;
+    m_session.ReconnectClick();
+    ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == 4; }));
+    ASSERT_TRUE(WaitReceived(Registration("pw", "srv")));
+    m_peer.ClearReceived();
+    m_rebuilds = 0;
     m_peer.Send(":srv 433 * player7_1234 :Nickname already in use\r\n");
     // The session quits; the connection, still registering, then tries the alternate nick.
     ASSERT_TRUE(WaitReceived("QUIT :Bye\r\n\r\nNICK OtherNick\r\n\r\n"));
     EXPECT_EQ(m_session.IRC().Users.Count(), 0);
     EXPECT_EQ(m_rebuilds, 1);
+    m_peer.Hangup();
+    ASSERT_TRUE(SpinUntil([&] { return m_session.ChatServerStatus() == "Disconnected"; }));
+    SpinUntil([] { return false; }, 300);
+    EXPECT_EQ(m_peer.Accepted(), 4);
+    EXPECT_EQ(m_renewals, 0) << "the session quit itself: the close is no refusal";
+}
+
+// The server closes before its welcome (an expired chat token, say): one fresh log-in, one more
+// try with what it hands out; a second refusal ends the attempt, and Reconnect begins a new one.
+TEST_F(ChatSessionTest, RefusedRegistrationIsTriedOnceMoreWithAFreshLogIn)
+{
+    m_renewal = ChatSession::ChatLogin{"127.0.0.1", std::to_string(m_peer.Port()), "fresh"};
+    Register("expired");
+    const auto refuse = [&] {
+        m_peer.Send("ERROR :Access denied: Bad password?\r\n");
+        m_peer.Hangup();
+    };
+    refuse();
+    ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == 2; }));
+    ASSERT_TRUE(WaitReceived(Registration("fresh")));
+    EXPECT_EQ(m_renewals, 1);
+    refuse();
+    ASSERT_TRUE(SpinUntil([&] { return m_session.ChatServerStatus() == "Disconnected"; }));
+    SpinUntil([] { return false; }, 300);
+    EXPECT_EQ(m_peer.Accepted(), 2);
+    EXPECT_EQ(m_renewals, 1);
+
+    m_renewal.reset();
+    m_session.ReconnectClick();
+    ASSERT_TRUE(SpinUntil([&] { return m_peer.Accepted() == 3; }));
+    refuse();
+    ASSERT_TRUE(SpinUntil([&] { return m_renewals == 2; }));
+    SpinUntil([] { return false; }, 300);
+    EXPECT_EQ(m_peer.Accepted(), 3) << "no log-in, no new try";
+    EXPECT_EQ(m_session.ChatServerStatus(), "Disconnected");
 }
 
 TEST_F(ChatSessionTest, NotRegisteredQuitsAndOtherErrorsChangeNothing)
@@ -186,6 +263,7 @@ TEST_F(ChatSessionTest, NotRegisteredQuitsAndOtherErrorsChangeNothing)
     ASSERT_TRUE(WaitReceived("PONG :mark\r\n\r\n"));
     EXPECT_EQ(m_session.IRC().Users.Count(), 2);
     EXPECT_EQ(m_rebuilds, 0);
+    EXPECT_EQ(m_undelivered, std::vector<std::string>{"x"}) << "a message to x went nowhere";
     m_peer.ClearReceived();
     m_peer.Send(":srv 451 player7_1234 :You have not registered\r\n");
     ASSERT_TRUE(WaitReceived("QUIT :Bye\r\n\r\n"));
@@ -236,6 +314,48 @@ TEST_F(ChatSessionTest, KeepAliveIsSentVerbatimAndStopsAfterTheServerLeft)
     EXPECT_EQ(m_rebuilds, 1);
     m_session.KeepAlive();
     EXPECT_EQ(m_peer.Accepted(), 1) << "a closed chat is not reopened by the keep-alive";
+}
+
+// The close is noticed when it happens, not at the next send, and takes every contact off-line
+// whichever view is shown; a session the server had welcomed is not reopened.
+TEST_F(ChatSessionTest, ServerCloseIsNoticedAtOnceAndTakesEveryoneOffLine)
+{
+    for (const bool contactsShown : {true, false}) {
+        SCOPED_TRACE(contactsShown ? "contacts view shown" : "sites view shown");
+        m_contactsShown = true;
+        Start();
+        JoinWithMember();
+        m_contactsShown = contactsShown;
+        m_presenceReads.clear();
+        m_peer.Hangup();
+        ASSERT_TRUE(SpinUntil([&] { return !m_presenceReads.empty(); }));
+        EXPECT_EQ(m_presenceReads, std::vector<int>{0}) << "read once, from an empty registry";
+        EXPECT_EQ(m_rebuilds, contactsShown ? 1 : 0);
+        EXPECT_EQ(m_renewals, 0);
+    }
+}
+
+// A link that died without a close (suspend, a changed network) stays silent: the keep-alive's
+// answer does not come within the idle deadline, and the link is taken for closed.
+TEST_F(ChatSessionTest, SilentServerIsTakenForGoneAtTheAnswerDeadline)
+{
+    m_session.IRC().Net.idleTimeout = std::chrono::seconds(1);
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "silent");
+        Start();
+        JoinWithMember();
+        m_presenceReads.clear();
+        const int accepted = m_peer.Accepted();
+        m_session.KeepAlive();
+        if (answered)
+            m_peer.Send(":srv 421 player7_1234 /ping :Unknown command\r\n");
+        ASSERT_TRUE(WaitReceived("/ping #daubmate\r\n\r\n"));
+        EXPECT_EQ(SpinUntil([&] { return !m_presenceReads.empty(); }, 2500), !answered);
+        EXPECT_EQ(m_session.ChatServerStatus(), answered ? "Connected" : "Disconnected");
+        EXPECT_EQ(m_session.IRC().Users.Count(), answered ? 2 : 0);
+        EXPECT_EQ(m_peer.Accepted(), accepted) << "the chat is not reopened by itself";
+        EXPECT_EQ(m_renewals, 0);
+    }
 }
 
 TEST_F(ChatSessionTest, FailedKeepAliveWriteReconnects)

@@ -60,7 +60,7 @@ struct ChatTestClient
     }
 
     std::string Nick;
-    ChatSession Session{{[] { return false; }, [] { return true; }, [this] { ++Rebuilds; }, [](int) {}}};
+    ChatSession Session{{[] { return false; }, [] { return true; }, [this] { ++Rebuilds; }, [](int) {}, {}, {}, {}}};
     std::vector<std::string> Messages;
     std::vector<std::string> Commands;
     int Disconnects = 0;

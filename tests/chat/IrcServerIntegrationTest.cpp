@@ -3,6 +3,7 @@
 #include "chat/ChatIdentity.h"
 #include "chat/ChatSession.h"
 #include "chat/ChatTestClient.h"
+#include "chat/FreezingProxy.h"
 #include "chat/IrcServerProcess.h"
 #include "chat/ScriptedIrcPeer.h"
 #include "server/SqliteStorage.h"
@@ -14,6 +15,7 @@
 #include "support/TempDir.h"
 #include "support/TestCa.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -115,6 +117,77 @@ TEST_P(IrcServerTest, ServerStoppedMidSessionEndsDisconnectedWithNobodyOnline)
     EXPECT_EQ(erin.Session.ChatServerStatus(), "Disconnected");
 }
 
+// The first member of the common channel tries to take it over (key, invitation only, operator,
+// topic, kick): the server refuses each, nobody is operator, and the others stay in.
+void ExpectNobodyOwnsTheChannel(ChatTestClient& first, ChatTestClient& second)
+{
+    const TIrcChannels::Record channel = first.Session.IRC().Channels().Find(ChatSession::Channel);
+    ASSERT_TRUE(channel);
+    for (const TIrcChannel::Member& member : channel->Names())
+        EXPECT_FALSE(member.Operator) << member.Nick << " is operator";
+    const std::vector<std::string> attempts = {"MODE #daubmate +k key", "MODE #daubmate +i",
+                                               "MODE #daubmate +o " + first.Nick, "TOPIC #daubmate :mine",
+                                               "KICK #daubmate " + second.Nick};
+    for (const std::string& attempt : attempts)
+        first.Session.IRC().SendLine(attempt);
+    // Servers differ in the error they give (482 not operator, 484 nobody may be kicked).
+    const auto refusals = [&] {
+        return std::count_if(first.Commands.begin(), first.Commands.end(), [](const std::string& command) {
+            return command.size() == 3 && (command[0] == '4' || command[0] == '5') && command != "421";
+        });
+    };
+    ASSERT_TRUE(SpinUntil([&] { return refusals() == static_cast<std::ptrdiff_t>(attempts.size()); })) << refusals();
+    first.Session.KeepAlive();
+    ASSERT_TRUE(SpinUntil([&] { return first.Got("421"); }));
+    EXPECT_FALSE(first.Got("MODE") || first.Got("KICK") || first.Got("TOPIC")) << "nothing changed";
+    EXPECT_TRUE(first.Sees(second.Nick) && second.Sees(first.Nick));
+}
+
+TEST_P(IrcServerTest, TheCommonChannelBelongsToNobody)
+{
+    ChatTestClient alice("alice_1");
+    ChatTestClient bob("bob_2");
+    alice.Start(m_server);
+    ASSERT_TRUE(SpinUntil([&] { return alice.Got("366"); }));
+    bob.Start(m_server);
+    ASSERT_TRUE(SpinUntil([&] { return alice.Sees("bob_2") && bob.Got("366"); }));
+    ExpectNobodyOwnsTheChannel(alice, bob);
+}
+
+// The link dies without a close: the keep-alive's answer does not come, and the client takes the
+// chat for closed within the deadline. The server keeps the old connection, and its nick, until
+// its ping timeout; Reconnect at once waits for it instead of giving up.
+TEST_P(IrcServerTest, HalfOpenLinkIsNoticedAndReconnectWaitsForTheNick)
+{
+    IrcServerProcess server(GetParam(), IrcServerProcess::RandomPassword(), {5, {}, {}, {}});
+    ASSERT_TRUE(server.Ready()) << server.Log();
+    FreezingProxy proxy(server.Port());
+    ChatTestClient alice("alice_1");
+    ChatTestClient bob("bob_2");
+    alice.Session.IRC().Net.idleTimeout = std::chrono::seconds(1);
+    alice.Session.NickRetryInterval = std::chrono::milliseconds(500);
+    alice.Start(proxy.Port(), server.PasswordFor("1"));
+    bob.Start(server);
+    ASSERT_TRUE(SpinUntil([&] { return alice.Sees("bob_2") && bob.Sees("alice_1"); }));
+
+    proxy.Freeze();
+    alice.Session.KeepAlive();
+    ASSERT_TRUE(SpinUntil([&] { return alice.Disconnects == 1; }, 3000)) << "noticed within the deadline";
+    EXPECT_EQ(alice.Session.IRC().Users.Count(), 0);
+    EXPECT_EQ(alice.Session.ChatServerStatus(), "Disconnected");
+    EXPECT_TRUE(bob.Sees("alice_1")) << "the server still holds the vanished connection";
+
+    alice.Commands.clear();
+    alice.Session.ReconnectClick();
+    ASSERT_TRUE(SpinUntil([&] { return alice.Got("433"); }));
+    ASSERT_TRUE(SpinUntil([&] { return alice.Sees("bob_2") && bob.Sees("alice_1") && alice.Got("366"); }, 40000))
+        << server.Log();
+    EXPECT_EQ(alice.Session.IRC().CurrentNick(), "alice_1");
+    alice.Session.IRC().SendPrivMsg("bob_2", "back");
+    ASSERT_TRUE(SpinUntil([&] { return !bob.Messages.empty(); }));
+    EXPECT_EQ(bob.Messages, std::vector<std::string>{"alice_1: back"});
+}
+
 TEST_P(IrcServerTest, CensusCountsTheChannelWithoutJoiningIt)
 {
     ChatTestClient alice("alice_1");
@@ -167,6 +240,28 @@ TEST(ChatCensus, CountsEveryIntervalIntoTheStorage)
 INSTANTIATE_TEST_SUITE_P(Servers, IrcServerTest,
                          ::testing::Values(IrcServerProcess::Kind::Ngircd, IrcServerProcess::Kind::Inspircd),
                          [](const auto& server) { return std::string(IrcServerProcess::Name(server.param)); });
+
+// Linked servers, as the cluster runs them: the channel is made by each server and nobody in it,
+// on either side, is operator.
+TEST(LinkedIrcServers, TheCommonChannelBelongsToNobody)
+{
+    const std::string password = IrcServerProcess::RandomPassword();
+    const std::string link = IrcServerProcess::RandomPassword();
+    IrcServerProcess first(IrcServerProcess::Kind::Ngircd, password,
+                           {0, "one.daubmate.test", {"two.daubmate.test"}, link});
+    ASSERT_TRUE(first.Ready()) << first.Log();
+    IrcServerProcess second(IrcServerProcess::Kind::Ngircd, password,
+                            {0, "two.daubmate.test", {"one.daubmate.test:" + std::to_string(first.Port())}, link});
+    ASSERT_TRUE(second.Ready()) << second.Log();
+    ChatTestClient alice("alice_1");
+    ChatTestClient bob("bob_2");
+    alice.Start(first);
+    ASSERT_TRUE(SpinUntil([&] { return alice.Got("366"); }));
+    bob.Start(second);
+    ASSERT_TRUE(SpinUntil([&] { return alice.Sees("bob_2") && bob.Sees("alice_1"); }, 20000)) << second.Log();
+    ExpectNobodyOwnsTheChannel(alice, bob);
+    ExpectNobodyOwnsTheChannel(bob, alice);
+}
 
 // With PAM, ngircd lets a client register only as the account its chat token was made for, and
 // shows that account's id as the user field without "~"; nicks stay free for anyone to take.

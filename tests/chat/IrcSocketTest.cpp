@@ -92,14 +92,25 @@ TEST_F(IrcSocketTest, SecondNickRefusalForcesDisconnectFromInsideTheLine)
     EXPECT_EQ(m_peer.Received(), "NICK OtherNick\r\n\r\n");
 }
 
-TEST_F(IrcSocketTest, ServerHangupIsNoticedByTheNextCheckOnce)
+// The close is reported when the reader meets it, after the lines before it, without waiting for
+// a send or a check; and only once.
+TEST_F(IrcSocketTest, ServerHangupIsNoticedAtOnceAndOnlyOnce)
 {
+    std::vector<std::string> seen;
+    m_irc.OnRaw = [&](const TIrcUser&, const std::string& command, const std::string&, bool&) {
+        seen.push_back(command);
+    };
+    m_irc.OnDisconnected = [&] {
+        ++m_disconnects;
+        seen.push_back("closed");
+    };
     m_irc.Connect();
     ExpectReceived(Registration(""));
     m_peer.Send("ERROR :Closing link\r\n");
     m_peer.Hangup();
-    ASSERT_TRUE(SpinUntil([&] { return !m_irc.Connected(); }));
-    EXPECT_EQ(m_disconnects, 1);
+    ASSERT_TRUE(SpinUntil([&] { return m_disconnects == 1; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"ERROR", "closed"}));
+    EXPECT_FALSE(m_irc.Connected());
     std::vector<std::string> errors;
     m_irc.OnError = [&](const TIrcUser*, const std::string&, const std::string& error) { errors.push_back(error); };
     EXPECT_NO_THROW(m_irc.SendLine("/ping #daubmate"));

@@ -52,7 +52,7 @@ struct Client
     std::vector<TContacts> Contacts;
     ScriptedDialogs Dialogs;
     NoDesktop Desktop;
-    ChatSession Session{{[] { return false; }, [] { return true; }, [] {}, [](int) {}}};
+    ChatSession Session{{[] { return false; }, [] { return true; }, [] {}, [](int) {}, {}, {}, {}}};
     InstantMessaging Messaging{{Contacts, Session.IRC(), Dialogs, Desktop, {}}};
     std::vector<std::string> Received;
 };

@@ -249,8 +249,9 @@ TEST_F(Messaging, SendCases)
         {"on-line contact", 0, true, false, {}, {"PRIVMSG kim_88 :two words"}, 0},
         {"off-line contact", 1, true, false, {ConversationLines::Offline(ImBlue)}, {}, 0},
         {"failed write", 0, true, true, {ConversationLines::Disconnected(ImBlue)}, {}, 1},
-        // The connection is found closed: nothing goes out and nothing fails.
-        {"not connected", 0, false, false, {}, {}, 0},
+        // The chat is closed though the contact still shows on-line: nothing can go out, and
+        // the window says so rather than let the message look sent.
+        {"not connected", 0, false, false, {ConversationLines::Disconnected(ImBlue)}, {}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -282,6 +283,19 @@ TEST_F(Messaging, SendCases)
     }
 }
 
+TEST_F(Messaging, AMessageToSomeoneWhoLeftIsReportedInTheirWindow)
+{
+    OpenSink();
+    im.OpenConversation("<!-x*^*0-->");
+    const size_t before = LinesOf(0).size();
+    im.IRCUndelivered("KIM_88");
+    im.IRCUndelivered("zed_5"); // no window: nothing to say it in
+    im.IRCUndelivered("stranger_9");
+    const Lines all = LinesOf(0);
+    EXPECT_EQ(Lines(all.begin() + static_cast<long>(before), all.end()), Lines{ConversationLines::Offline(ImBlue)});
+    EXPECT_EQ(contacts[1].Conversation, nullptr);
+}
+
 TEST_F(Messaging, BlankInputIsEmptiedAndNotSent)
 {
     OpenSink();
@@ -297,6 +311,7 @@ TEST_F(Messaging, BlankInputIsEmptiedAndNotSent)
 
 TEST_F(Messaging, NewOwnColourAppliesToNewLinesOnly)
 {
+    OpenSink();
     im.SetWindowCreated([](Tfrm_IM& window) { window.ColorPicker = [](ImColor) { return ImColor{255, 0, 16}; }; });
     im.OpenConversation("<!-x*^*1-->");
     Tfrm_IM& window = *contacts[1].Conversation;
