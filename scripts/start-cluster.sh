@@ -96,7 +96,7 @@ wait_for() { # pid what command...
     echo "$0: $what did not come up (logs in $logs)" >&2
     for log in "$logs"/*.log; do
         echo "--- ${log##*/}:" >&2
-        tail -n 5 "$log" >&2
+        tail -n 25 "$log" >&2
     done
     exit 1
 }
