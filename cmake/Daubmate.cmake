@@ -9,12 +9,20 @@ function(daubmate_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# daubmate_version_resource(<target>): the version that ReadFileVersion reads back, in the form
-# of the system: a VERSIONINFO resource with the program's manifest on Windows, a note section in
-# ELF files.
+# daubmate_version_resource(<target> [VERSION v] [FILE_NAME n]): the version that ReadFileVersion
+# reads back, in the form of the system: a VERSIONINFO resource with the program's manifest on
+# Windows, a note section in ELF files. VERSION (four numbers) and FILE_NAME (without ".exe")
+# default to the project's version and the target's name.
 function(daubmate_version_resource name)
+    cmake_parse_arguments(ARG "" "VERSION;FILE_NAME" "" ${ARGN})
     if(WIN32)
         set(DM_NAME ${name})
+        if(ARG_FILE_NAME)
+            set(DM_NAME ${ARG_FILE_NAME})
+        endif()
+        if(ARG_VERSION)
+            set(PROJECT_VERSION ${ARG_VERSION})
+        endif()
         string(REPLACE "." ";" parts ${PROJECT_VERSION})
         list(GET parts 0 DM_V1)
         list(GET parts 1 DM_V2)

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# A real self-update of the Windows client under Wine, against the reference service running
+# natively on a free port:
+#   1. builds the client and its updater with an update key made for this run (build-win32-update/),
+#      and the same client one build later (target daubmate-newer);
+#   2. installs the older client with the DLLs and plugins it loads into "C:\Program Files\Daubmate
+#      Test" of a fresh Wine prefix, with the service's address and the demo log-in in the registry;
+#   3. publishes a signed control file offering the newer daubmate.exe and a changed
+#      libwinpthread-1.dll (a marker appended after its last section, which the loader ignores);
+#   4. starts the client, answers its two questions with the keyboard, and waits for the updater to
+#      put both files in place and restart it; the restarted client logs in as the newer version,
+#      and --version of the installed program prints it.
+# Fails when any step fails; what the run left is in the folder it names.
+#   scripts/windows-self-update.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/install-deps.sh >/dev/null
+bash scripts/install-windows-tools.sh >/dev/null
+bash scripts/build-windows-deps.sh >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/daubmate-self-update.XXXXXX")
+pids=()
+cleanup() {
+    status=$?
+    [[ -n ${WINEPREFIX:-} && -d ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    if [[ $status -eq 0 ]]; then rm -rf "$work"; else echo "self-update FAILED; logs in $work" >&2; fi
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -n ${DISPLAY:-} ]] && import -window root "$work/screen.png" 2>/dev/null || true
+    exit 1
+}
+step() { echo "== $*"; }
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND twice a second.
+wait_until() {
+    local seconds=$1 what=$2
+    shift 2
+    for _ in $(seq $((seconds * 2))); do
+        "$@" && return 0
+        sleep 0.5
+    done
+    fail "no $what within ${seconds}s"
+}
+
+step "Linux service and signer"
+[[ -f build/build.ninja ]] || cmake --preset debug >/dev/null
+nice -n 5 cmake --build build --target daubmate-server daubmate-update-sign >/dev/null
+sign=$root/build/bin/daubmate-update-sign
+server=$root/build/bin/daubmate-server
+
+step "Windows client with this run's update key"
+# The secret key lives only in this run's folder; the client is built with its public half.
+public_key=$("$sign" keygen "$work/update.key" | tail -n 1)
+winbuild=build-win32-update
+if [[ -f $winbuild/build.ninja ]]; then
+    cmake -B "$winbuild" -DDAUBMATE_UPDATE_PUBLIC_KEY="$public_key" >/dev/null
+else
+    cmake --preset win32 -B "$winbuild" -DDAUBMATE_UPDATE_PUBLIC_KEY="$public_key" >/dev/null
+fi
+nice -n 5 cmake --build "$winbuild" --target daubmate daubmate-updater daubmate-newer >/dev/null
+version=$(sed -n 's/^project(Daubmate VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+new_version=${version%.*}.$((${version##*.} + 1))
+
+step "Display and Wine prefix"
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+wait_until 20 "X display" test -s "$work/display"
+export DISPLAY=:$(cat "$work/display")
+export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+wineboot -i >"$work/wineboot.log" 2>&1
+wineserver -w
+
+step "Install into a folder with a blank"
+install_dir_windows='C:\Program Files\Daubmate Test'
+install=$WINEPREFIX/drive_c/Program\ Files/Daubmate\ Test
+mkdir -p "$install"
+cp "$winbuild/bin/daubmate.exe" "$winbuild/bin/daubmate-updater.exe" "$install/"
+qt=$(bash scripts/build-windows-deps.sh --prefixes | tr ';' '\n' | grep '/qt6-base-')
+triple=i686-w64-mingw32
+search=("$qt/bin" /usr/lib/gcc/$triple/*-posix /usr/$triple/lib)
+for plugin in platforms/qwindows styles/qwindowsvistastyle imageformats/qgif imageformats/qico imageformats/qjpeg; do
+    mkdir -p "$install/$(dirname "$plugin")"
+    cp "$qt/plugins/$plugin.dll" "$install/$plugin.dll"
+done
+# The DLLs those files import that Windows does not bring, and theirs in turn.
+pending=("$install"/*.exe "$install"/*/*.dll)
+while [[ ${#pending[@]} -gt 0 ]]; do
+    file=${pending[0]}
+    pending=("${pending[@]:1}")
+    for dll in $($triple-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
+        [[ -e $install/$dll ]] && continue
+        for dir in "${search[@]}"; do
+            if [[ -f $dir/$dll ]]; then
+                cp "$dir/$dll" "$install/"
+                pending+=("$install/$dll")
+                break
+            fi
+        done
+    done
+done
+dll=libwinpthread-1.dll
+[[ -f $install/$dll ]] || fail "$dll is not among the client's DLLs"
+[[ $(wine "$install_dir_windows\\daubmate.exe" --version 2>/dev/null | tr -d '\r') == *" $version"* ]] ||
+    fail "the installed client does not say it is $version"
+
+step "Service with a signed update"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/data/update"
+ln -s "$root/server/data/logo" "$work/data/logo"
+cp "$winbuild/newer/daubmate.exe" "$work/data/update/daubmate.exe"
+cp "$install/$dll" "$work/data/update/$dll"
+printf '\nDaubmate self-update %s\n' "$(basename "$work")" >>"$work/data/update/$dll"
+sha() { sha256sum "$1" | cut -d' ' -f1; }
+size() { stat -c %s "$1"; }
+base=http://127.0.0.1:$port/sys/update
+cat >"$work/Daubmate.INF" <<INF
+[update]
+localversion={APP}\\daubmate.exe
+newversion=$new_version
+
+[application]
+appupdate=1
+appname={APP}\\daubmate.exe
+appcomps={APP}\\daubmate.exe {APP}\\$dll
+
+[files]
+count=2
+
+[file1]
+url=$base/daubmate.exe
+targetdir={APP}
+localversion={APP}\\daubmate.exe
+newversion=$new_version
+filesize=$(size "$work/data/update/daubmate.exe")
+sha256=$(sha "$work/data/update/daubmate.exe")
+
+[file2]
+url=$base/$dll
+targetdir={APP}
+filesize=$(size "$work/data/update/$dll")
+sha256=$(sha "$work/data/update/$dll")
+INF
+"$sign" sign "$work/update.key" "$work/Daubmate.INF" "$work/data/update/Daubmate.INF" >/dev/null
+"$server" --db "$work/service.db" --data-dir "$work/data" --port "$port" --seed demo --hash-cost min \
+    --chat-port 9 --access-log >"$work/service.log" 2>&1 &
+pids+=($!)
+wait_until 30 "service" grep -q "listening on" "$work/service.log"
+
+step "Settings in the registry"
+key='HKCU\Software\Velmora\Daubmate'
+wine reg add "$key" /v ServiceHost /t REG_SZ /d "127.0.0.1:$port" /f >/dev/null 2>&1
+wine reg add "$key" /v Daubmate /t REG_SZ /d 'demo;demo123;' /f >/dev/null 2>&1
+
+step "Client $version finds $new_version, downloads it and hands over to the updater"
+# Started from another folder: the client must find its own.
+(cd "$WINEPREFIX/drive_c" && exec wine "$install_dir_windows\\daubmate.exe") >"$work/client.log" 2>&1 &
+client=$!
+pids+=("$client")
+
+# The client's questions are message boxes: dialog windows named Daubmate (one may come back under
+# the id of the last). Each gets the keyboard and Return, which takes its default button, Yes;
+# answer QUESTION CHECK...: answered once CHECK shows what follows it.
+question() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Daubmate$' 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG || continue
+        echo "$w"
+        return 0
+    done
+    return 1
+}
+questions=0
+answer() {
+    local what=$1 w
+    shift
+    wait_until 120 "question \"$what\"" question >/dev/null
+    w=$(question)
+    questions=$((questions + 1))
+    import -window root "$work/question-$questions.png" 2>/dev/null || true
+    xdotool windowfocus "$w"
+    sleep 0.5
+    xdotool key Return
+    wait_until 120 "answer to \"$what\"" "$@"
+    echo "   answered \"$what\""
+}
+downloaded() { grep -q "GET /sys/update/$dll 200" "$work/service.log"; }
+client_ended() { ! kill -0 "$client" 2>/dev/null; }
+answer "Download update files ?" downloaded
+answer "Shutdown application to update executable files ?" client_ended
+
+step "Updater replaces daubmate.exe and $dll, the new client starts and logs in as $new_version"
+last_version() {
+    python3 - "$work/service.db" <<'PY'
+import sqlite3, sys
+row = sqlite3.connect(sys.argv[1]).execute("SELECT last_version FROM users WHERE username = 'demo'").fetchone()
+print(row[0] if row and row[0] else "")
+PY
+}
+logged_in_as_new() { [[ $(last_version) == "$new_version" ]]; }
+wait_until 180 "log-in of the restarted client $new_version" logged_in_as_new
+cmp -s "$install/daubmate.exe" "$work/data/update/daubmate.exe" || fail "daubmate.exe was not replaced"
+cmp -s "$install/$dll" "$work/data/update/$dll" || fail "$dll was not replaced"
+leftovers=$(find "$install" -maxdepth 1 \( -name '*_new' -o -name '*.bak' -o -name '.daubmate-update-*' \))
+[[ -z $leftovers ]] || fail "left behind: $leftovers"
+import -window root "$work/restarted.png" 2>/dev/null || true
+wineserver -k
+wineserver -w 2>/dev/null || true
+said=$(wine "$install_dir_windows\\daubmate.exe" --version 2>/dev/null | tr -d '\r')
+[[ $said == *" $new_version"* ]] || fail "the installed client says \"$said\", not $new_version"
+echo "self-update passed: $version -> $new_version in \"$install_dir_windows\" ($said)"
