@@ -76,45 +76,43 @@ export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=ms
 wineboot -i >"$work/wineboot.log" 2>&1
 wineserver -w
 
-step "Install into a folder with a blank"
-install_dir_windows='C:\Program Files\Daubmate Test'
-install=$WINEPREFIX/drive_c/Program\ Files/Daubmate\ Test
-mkdir -p "$install"
-cp "$winbuild/bin/daubmate.exe" "$winbuild/bin/daubmate-updater.exe" "$install/"
+step "The client's files"
+# What an installed copy holds: the programs, the Qt plugins the client loads, and the DLLs those
+# import that Windows does not bring, and theirs in turn.
+stage=$work/client
+mkdir -p "$stage"
+cp "$winbuild/bin/daubmate.exe" "$winbuild/bin/daubmate-updater.exe" "$stage/"
 qt=$(bash scripts/build-windows-deps.sh --prefixes | tr ';' '\n' | grep '/qt6-base-')
 triple=i686-w64-mingw32
 search=("$qt/bin" /usr/lib/gcc/$triple/*-posix /usr/$triple/lib)
 for plugin in platforms/qwindows styles/qwindowsvistastyle imageformats/qgif imageformats/qico imageformats/qjpeg; do
-    mkdir -p "$install/$(dirname "$plugin")"
-    cp "$qt/plugins/$plugin.dll" "$install/$plugin.dll"
+    mkdir -p "$stage/$(dirname "$plugin")"
+    cp "$qt/plugins/$plugin.dll" "$stage/$plugin.dll"
 done
-# The DLLs those files import that Windows does not bring, and theirs in turn.
-pending=("$install"/*.exe "$install"/*/*.dll)
+pending=("$stage"/*.exe "$stage"/*/*.dll)
 while [[ ${#pending[@]} -gt 0 ]]; do
     file=${pending[0]}
     pending=("${pending[@]:1}")
     for dll in $($triple-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
-        [[ -e $install/$dll ]] && continue
+        [[ -e $stage/$dll ]] && continue
         for dir in "${search[@]}"; do
             if [[ -f $dir/$dll ]]; then
-                cp "$dir/$dll" "$install/"
-                pending+=("$install/$dll")
+                cp "$dir/$dll" "$stage/"
+                pending+=("$stage/$dll")
                 break
             fi
         done
     done
 done
 dll=libwinpthread-1.dll
-[[ -f $install/$dll ]] || fail "$dll is not among the client's DLLs"
-[[ $(wine "$install_dir_windows\\daubmate.exe" --version 2>/dev/null | tr -d '\r') == *" $version"* ]] ||
-    fail "the installed client does not say it is $version"
+[[ -f $stage/$dll ]] || fail "$dll is not among the client's DLLs"
 
 step "Service with a signed update"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir -p "$work/data/update"
 ln -s "$root/server/data/logo" "$work/data/logo"
 cp "$winbuild/newer/daubmate.exe" "$work/data/update/daubmate.exe"
-cp "$install/$dll" "$work/data/update/$dll"
+cp "$stage/$dll" "$work/data/update/$dll"
 printf '\nDaubmate self-update %s\n' "$(basename "$work")" >>"$work/data/update/$dll"
 sha() { sha256sum "$1" | cut -d' ' -f1; }
 size() { stat -c %s "$1"; }
@@ -146,22 +144,13 @@ targetdir={APP}
 filesize=$(size "$work/data/update/$dll")
 sha256=$(sha "$work/data/update/$dll")
 INF
-"$sign" sign "$work/update.key" "$work/Daubmate.INF" "$work/data/update/Daubmate.INF" >/dev/null
 "$server" --db "$work/service.db" --data-dir "$work/data" --port "$port" --seed demo --hash-cost min \
     --chat-port 9 --access-log >"$work/service.log" 2>&1 &
 pids+=($!)
 wait_until 30 "service" grep -q "listening on" "$work/service.log"
 
-step "Settings in the registry"
 key='HKCU\Software\Velmora\Daubmate'
 wine reg add "$key" /v ServiceHost /t REG_SZ /d "127.0.0.1:$port" /f >/dev/null 2>&1
-wine reg add "$key" /v Daubmate /t REG_SZ /d 'demo;demo123;' /f >/dev/null 2>&1
-
-step "Client $version finds $new_version, downloads it and hands over to the updater"
-# Started from another folder: the client must find its own.
-(cd "$WINEPREFIX/drive_c" && exec wine "$install_dir_windows\\daubmate.exe") >"$work/client.log" 2>&1 &
-client=$!
-pids+=("$client")
 
 # The client's questions are message boxes: dialog windows named Daubmate (one may come back under
 # the id of the last). Each gets the keyboard and Return, which takes its default button, Yes;
@@ -189,28 +178,53 @@ answer() {
     wait_until 120 "answer to \"$what\"" "$@"
     echo "   answered \"$what\""
 }
-downloaded() { grep -q "GET /sys/update/$dll 200" "$work/service.log"; }
-client_ended() { ! kill -0 "$client" 2>/dev/null; }
-answer "Download update files ?" downloaded
-answer "Shutdown application to update executable files ?" client_ended
-
-step "Updater replaces daubmate.exe and $dll, the new client starts and logs in as $new_version"
 last_version() {
-    python3 - "$work/service.db" <<'PY'
+    python3 - "$work/service.db" "$1" <<'PY'
 import sqlite3, sys
-row = sqlite3.connect(sys.argv[1]).execute("SELECT last_version FROM users WHERE username = 'demo'").fetchone()
+row = sqlite3.connect(sys.argv[1]).execute("SELECT last_version FROM users WHERE username = ?", (sys.argv[2],)).fetchone()
 print(row[0] if row and row[0] else "")
 PY
 }
-logged_in_as_new() { [[ $(last_version) == "$new_version" ]]; }
-wait_until 180 "log-in of the restarted client $new_version" logged_in_as_new
-cmp -s "$install/daubmate.exe" "$work/data/update/daubmate.exe" || fail "daubmate.exe was not replaced"
-cmp -s "$install/$dll" "$work/data/update/$dll" || fail "$dll was not replaced"
-leftovers=$(find "$install" -maxdepth 1 \( -name '*_new' -o -name '*.bak' -o -name '.daubmate-update-*' \))
-[[ -z $leftovers ]] || fail "left behind: $leftovers"
-import -window root "$work/restarted.png" 2>/dev/null || true
-wineserver -k
-wineserver -w 2>/dev/null || true
-said=$(wine "$install_dir_windows\\daubmate.exe" --version 2>/dev/null | tr -d '\r')
-[[ $said == *" $new_version"* ]] || fail "the installed client says \"$said\", not $new_version"
-echo "self-update passed: $version -> $new_version in \"$install_dir_windows\" ($said)"
+
+# self_update ROUND FOLDER USER PASSWORD: the older client installed in FOLDER (a Windows path)
+# and logging in as USER updates itself to the newer one.
+self_update() {
+    local round=$1 folder=$2 user=$3 password=$4 install said
+    step "Round $round: client $version in \"$folder\""
+    install=$(winepath -u "$folder")
+    mkdir -p "$install"
+    cp -r "$stage"/. "$install/"
+    said=$(wine "$folder\\daubmate.exe" --version 2>/dev/null | tr -d '\r')
+    [[ $said == *" $version"* ]] || fail "the installed client says \"$said\", not $version"
+    wine reg add "$key" /v Daubmate /t REG_SZ /d "$user;$password;" /f >/dev/null 2>&1
+    # Signed again for each round: a serial the client has already acted on would be refused.
+    "$sign" sign "$work/update.key" "$work/Daubmate.INF" "$work/data/update/Daubmate.INF" --serial "$round" >/dev/null
+
+    step "Round $round: it finds $new_version, downloads it and hands over to the updater"
+    # Started from another folder: the client must find its own.
+    (cd "$WINEPREFIX/drive_c" && exec wine "$folder\\daubmate.exe") >"$work/client-$round.log" 2>&1 &
+    client=$!
+    pids+=("$client")
+    downloaded() { [[ $(grep -c "GET /sys/update/$dll 200" "$work/service.log") -ge $round ]]; }
+    client_ended() { ! kill -0 "$client" 2>/dev/null; }
+    answer "Download update files ?" downloaded
+    answer "Shutdown application to update executable files ?" client_ended
+
+    step "Round $round: the updater replaces daubmate.exe and $dll, the new client logs in as $new_version"
+    logged_in_as_new() { [[ $(last_version "$user") == "$new_version" ]]; }
+    wait_until 180 "log-in of the restarted client $new_version" logged_in_as_new
+    cmp -s "$install/daubmate.exe" "$work/data/update/daubmate.exe" || fail "daubmate.exe was not replaced"
+    cmp -s "$install/$dll" "$work/data/update/$dll" || fail "$dll was not replaced"
+    leftovers=$(find "$install" -maxdepth 1 \( -name '*_new' -o -name '*.bak' -o -name '.daubmate-update-*' \))
+    [[ -z $leftovers ]] || fail "left behind: $leftovers"
+    sleep 2
+    import -window root "$work/restarted-$round.png" 2>/dev/null || true
+    wineserver -k
+    wineserver -w 2>/dev/null || true
+    said=$(wine "$folder\\daubmate.exe" --version 2>/dev/null | tr -d '\r')
+    [[ $said == *" $new_version"* ]] || fail "the installed client says \"$said\", not $new_version"
+    echo "   $version -> $new_version: ${said%%$'\n'*}"
+}
+self_update 1 'C:\Program Files\Daubmate Test' demo demo123
+self_update 2 "C:\\users\\$(whoami)\\Zoë Smith\\Daubmate" bingofan daub2026
+echo "self-update passed"

@@ -1,6 +1,7 @@
 // --version and --help of every program, the parts folder found from the program, and the Qt
 // platform chosen for the session.
 #include "BuildConfig.h"
+#include "platform/Files.h"
 #include "platform/ProgramParts.h"
 #include "platform/QtPlatformChoice.h"
 #include "support/BuiltProgram.h"
@@ -61,6 +62,9 @@ TEST(ProgramParts, FoundBesideTheProgramsFolderInstalledAndInTheBuildTree)
     // On Windows the parts lie beside the program.
     EXPECT_EQ(path(ProgramPartsFolder("C:/Program Files/Daubmate/daubmate.exe")), path("C:/Program Files/Daubmate"));
     EXPECT_EQ(path(ProgramPart("daubmate-updater.exe", "C:/dm/daubmate.exe")), path("C:/dm/daubmate-updater.exe"));
+    // Paths are UTF-8 whatever the system's code page: the updater of a copy in a user's folder.
+    EXPECT_EQ(ComparablePath(ProgramPart("daubmate-updater.exe", "C:/Users/Zoë Smith/Daubmate/daubmate.exe")),
+              ComparablePath("C:/Users/Zoë Smith/Daubmate/daubmate-updater.exe"));
 #else
     EXPECT_EQ(ProgramPartsFolder("/usr/bin/daubmate"), "/usr/libexec/daubmate");
     EXPECT_EQ(ProgramPart("daubmate-updater", "/opt/dm/bin/daubmate"), "/opt/dm/libexec/daubmate/daubmate-updater");
