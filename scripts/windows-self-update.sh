@@ -3,16 +3,19 @@
 # natively on a free port:
 #   1. builds the client and its updater with an update key made for this run (build-win32-update/),
 #      and the same client one build later (target daubmate-newer);
-#   2. installs the older client with the DLLs and plugins it loads into "C:\Program Files\Daubmate
-#      Test" of a fresh Wine prefix, with the service's address and the demo log-in in the registry;
-#   3. publishes a signed control file offering the newer daubmate.exe and a changed
+#   2. publishes a signed control file offering the newer daubmate.exe and a changed
 #      libwinpthread-1.dll (a marker appended after its last section, which the loader ignores);
-#   4. starts the client, answers its two questions with the keyboard, and waits for the updater to
-#      put both files in place and restart it; the restarted client logs in as the newer version,
-#      and --version of the installed program prints it.
-# Fails when any step fails; what the run left is in the folder it names.
-#   scripts/windows-self-update.sh
+#   3. in a fresh Wine prefix, with the service's address and a log-in in the registry, installs the
+#      older client with the DLLs and plugins it loads into "C:\Program Files\Daubmate Test", then
+#      into "C:\users\USER\Zoë Smith\Daubmate"; each time starts it from another folder, answers
+#      its two questions with the keyboard, and waits for the updater to put both files in place
+#      and restart it: the restarted client logs in as the newer version, and --version of the
+#      installed program prints it.
+# Fails when any step fails, keeping what the run left in the folder it names.
+#   scripts/windows-self-update.sh [SCREENSHOT_FOLDER]
+# SCREENSHOT_FOLDER, when given, receives the questions and the restarted clients as PNG files.
 set -euo pipefail
+shots=${1:+$(realpath -m "$1")}
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh >/dev/null
@@ -26,6 +29,7 @@ cleanup() {
     [[ -n ${WINEPREFIX:-} && -d ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null || true
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    if [[ -n $shots ]]; then mkdir -p "$shots" && cp "$work"/*.png "$shots/" 2>/dev/null || true; fi
     if [[ $status -eq 0 ]]; then rm -rf "$work"; else echo "self-update FAILED; logs in $work" >&2; fi
 }
 trap cleanup EXIT
@@ -56,11 +60,10 @@ step "Windows client with this run's update key"
 # The secret key lives only in this run's folder; the client is built with its public half.
 public_key=$("$sign" keygen "$work/update.key" | tail -n 1)
 winbuild=build-win32-update
-if [[ -f $winbuild/build.ninja ]]; then
-    cmake -B "$winbuild" -DDAUBMATE_UPDATE_PUBLIC_KEY="$public_key" >/dev/null
-else
-    cmake --preset win32 -B "$winbuild" -DDAUBMATE_UPDATE_PUBLIC_KEY="$public_key" >/dev/null
-fi
+preset=(--preset win32)
+[[ -f $winbuild/build.ninja ]] && preset=()
+cmake "${preset[@]}" -B "$winbuild" -DDAUBMATE_UPDATE_PUBLIC_KEY="$public_key" >"$work/configure.log" 2>&1 ||
+    fail "configuring $winbuild: see $work/configure.log"
 nice -n 5 cmake --build "$winbuild" --target daubmate daubmate-updater daubmate-newer >/dev/null
 version=$(sed -n 's/^project(Daubmate VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 new_version=${version%.*}.$((${version##*.} + 1))
