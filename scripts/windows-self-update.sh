@@ -172,7 +172,9 @@ answer() {
     local what=$1 w
     shift
     wait_until 120 "question \"$what\"" question >/dev/null
-    w=$(question)
+    # Given a moment to take the keyboard and paint.
+    sleep 1
+    w=$(question) || fail "question \"$what\" went away"
     questions=$((questions + 1))
     import -window root "$work/question-$questions.png" 2>/dev/null || true
     xdotool windowfocus "$w"
@@ -208,7 +210,8 @@ self_update() {
     (cd "$WINEPREFIX/drive_c" && exec wine "$folder\\daubmate.exe") >"$work/client-$round.log" 2>&1 &
     client=$!
     pids+=("$client")
-    downloaded() { [[ $(grep -c "GET /sys/update/$dll 200" "$work/service.log") -ge $round ]]; }
+    # Both files wait beside the running client's as NAME_new before the second question comes.
+    downloaded() { [[ -f $install/daubmate.exe_new && -f $install/${dll}_new ]]; }
     client_ended() { ! kill -0 "$client" 2>/dev/null; }
     answer "Download update files ?" downloaded
     answer "Shutdown application to update executable files ?" client_ended
