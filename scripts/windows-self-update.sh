@@ -147,8 +147,11 @@ targetdir={APP}
 filesize=$(size "$work/data/update/$dll")
 sha256=$(sha "$work/data/update/$dll")
 INF
+# The service drops an answer its reader has not taken for --request-timeout seconds (10): under
+# Wine on a busy machine the client has paused that long within the 10 MB program, which then
+# never arrives and the client goes on unchanged. No chat server: the log-in is what counts.
 "$server" --db "$work/service.db" --data-dir "$work/data" --port "$port" --seed demo --hash-cost min \
-    --chat-port 9 --access-log >"$work/service.log" 2>&1 &
+    --request-timeout 120 --chat-port 9 --access-log >"$work/service.log" 2>&1 &
 pids+=($!)
 wait_until 30 "service" grep -q "listening on" "$work/service.log"
 
