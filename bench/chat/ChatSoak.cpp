@@ -333,11 +333,13 @@ int main(int argc, char** argv)
     std::map<std::string, int> errorCounts;
     for (const std::string& error : errors)
         ++errorCounts[error.substr(0, 3)];
-    for (const auto& [numeric, count] : errorCounts)
-        std::printf("error replies %s: %d (for example: %s)\n", numeric.c_str(), count,
+    for (const auto& entry : errorCounts) {
+        const std::string& numeric = entry.first;
+        std::printf("error replies %s: %d (for example: %s)\n", numeric.c_str(), entry.second,
                     std::find_if(errors.begin(), errors.end(), [&](const std::string& e) {
                         return e.starts_with(numeric);
                     })->c_str());
+    }
     // What the servers said about their link (only the running instances' logs are at hand).
     if (lost > 0) {
         for (IrcServerProcess* server : servers) {

@@ -71,7 +71,9 @@ private:
     void Replay()
     {
         const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        for (const auto& [target, id] : std::exchange(m_held, {})) {
+        for (const Held& held : std::exchange(m_held, {})) {
+            const QPointer<QObject>& target = held.first;
+            const int id = held.second;
             if (target == nullptr || dispatcher == nullptr)
                 continue;
             const auto timers = dispatcher->registeredTimers(target);
