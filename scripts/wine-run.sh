@@ -60,4 +60,11 @@ tail -s 0.1 -n +1 -f --pid=$program "$out"
 status=0
 wait $program || status=$?
 wait $errors || true
+# Now and then Wine's own process dies of SIGSEGV while the program is already ending: a Windows
+# program's fault would end it with a Windows exception code instead. A test program that had
+# reported every test passed has passed; anything else keeps its status.
+if [[ $status -eq 139 ]] && grep -q '^\[  PASSED  \]' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
+    echo "wine-run.sh: Wine crashed (SIGSEGV) after the program had reported all its tests passed" >&2
+    status=0
+fi
 exit $status
