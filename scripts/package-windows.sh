@@ -22,35 +22,11 @@ mkdir -p "$stage"
 version=$(sed -n 's/^project(Daubmate VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 qt=$(bash scripts/build-windows-deps.sh --prefixes | tr ';' '\n' | grep '/qt6-base-')
 triple=i686-w64-mingw32
-search=("$qt/bin" /usr/lib/gcc/$triple/*-posix /usr/$triple/lib)
 
 cp "$build/bin/daubmate.exe" "$build/bin/daubmate-updater.exe" "$stage/"
 cp "$build/src/pictures/rendered/daubmate.ico" "$stage/"
-# The plugins the client loads: the Windows platform, the native style and the picture formats
-# the service's logos come in.
-for plugin in platforms/qwindows styles/qwindowsvistastyle imageformats/qgif imageformats/qico imageformats/qjpeg; do
-    mkdir -p "$stage/$(dirname "$plugin")"
-    cp "$qt/plugins/$plugin.dll" "$stage/$plugin.dll"
-done
-
-# Every DLL those files import that is not part of Windows, found in the search folders, and the
-# DLLs those import in turn.
-imports() { $triple-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
-pending=("$stage"/*.exe "$stage"/*/*.dll)
-while [[ ${#pending[@]} -gt 0 ]]; do
-    file=${pending[0]}
-    pending=("${pending[@]:1}")
-    for dll in $(imports "$file"); do
-        [[ -e $stage/$dll ]] && continue
-        for dir in "${search[@]}"; do
-            if [[ -f $dir/$dll ]]; then
-                cp "$dir/$dll" "$stage/"
-                pending+=("$stage/$dll")
-                break
-            fi
-        done
-    done
-done
+. scripts/stage-windows-dlls.sh
+stage_windows_dlls "$stage" "$qt"
 
 # What is shipped carries no debugging information (most of the size of the build's files).
 for file in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do

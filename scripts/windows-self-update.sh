@@ -86,27 +86,8 @@ stage=$work/client
 mkdir -p "$stage"
 cp "$winbuild/bin/daubmate.exe" "$winbuild/bin/daubmate-updater.exe" "$stage/"
 qt=$(bash scripts/build-windows-deps.sh --prefixes | tr ';' '\n' | grep '/qt6-base-')
-triple=i686-w64-mingw32
-search=("$qt/bin" /usr/lib/gcc/$triple/*-posix /usr/$triple/lib)
-for plugin in platforms/qwindows styles/qwindowsvistastyle imageformats/qgif imageformats/qico imageformats/qjpeg; do
-    mkdir -p "$stage/$(dirname "$plugin")"
-    cp "$qt/plugins/$plugin.dll" "$stage/$plugin.dll"
-done
-pending=("$stage"/*.exe "$stage"/*/*.dll)
-while [[ ${#pending[@]} -gt 0 ]]; do
-    file=${pending[0]}
-    pending=("${pending[@]:1}")
-    for dll in $($triple-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
-        [[ -e $stage/$dll ]] && continue
-        for dir in "${search[@]}"; do
-            if [[ -f $dir/$dll ]]; then
-                cp "$dir/$dll" "$stage/"
-                pending+=("$stage/$dll")
-                break
-            fi
-        done
-    done
-done
+. scripts/stage-windows-dlls.sh
+stage_windows_dlls "$stage" "$qt"
 dll=libwinpthread-1.dll
 [[ -f $stage/$dll ]] || fail "$dll is not among the client's DLLs"
 
