@@ -86,4 +86,6 @@ std::string AddressText(const sockaddr* address);
 // A listening socket on 127.0.0.1 at port (0: a free one, written back), for tests and local
 // helpers; NoSocket on failure.
 SocketHandle ListenOnLoopback(uint16_t& port, int backlog);
+// The accepted socket does not block, like every socket of ours: a peer that stops reading
+// cannot hold a sender up past its own deadline.
 SocketHandle AcceptConnection(SocketHandle listener);

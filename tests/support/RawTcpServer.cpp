@@ -10,12 +10,20 @@ bool RawTcpServer::Connection::Send(const std::string& bytes) const
         const SocketIo io = SendSome(fd, bytes.data() + done, bytes.size() - done, sent);
         if (io == SocketIo::Failed)
             return false;
-        // A client that stops reading leaves the rest unsent after a while.
-        if (io == SocketIo::WouldBlock && WaitForSocketEvent(fd, SocketEvent::Writable, 10000) != SocketWaited::Ready)
+        if (io == SocketIo::WouldBlock && !WaitUntilWritable())
             return false;
         done += sent;
     }
     return true;
+}
+
+bool RawTcpServer::Connection::WaitUntilWritable() const
+{
+    for (int waited = 0; waited < 10000 && !*stopping; waited += 100) {
+        if (WaitForSocketEvent(fd, SocketEvent::Writable, 100) == SocketWaited::Ready)
+            return true;
+    }
+    return false;
 }
 
 RawTcpServer::RawTcpServer(Handler handler) : m_handler(std::move(handler))
@@ -104,7 +112,7 @@ void RawTcpServer::Serve()
             m_requests.emplace_back();
         }
         char buffer[4096];
-        bool done = m_handler(received, Connection{fd});
+        bool done = m_handler(received, Connection{fd, &m_stop});
         while (!done && !m_stop) {
             if (WaitForSocketEvent(fd, SocketEvent::Readable, 100) != SocketWaited::Ready)
                 continue;
@@ -117,7 +125,7 @@ void RawTcpServer::Serve()
                 std::lock_guard lock(m_mutex);
                 m_requests[index] = received;
             }
-            done = m_handler(received, Connection{fd});
+            done = m_handler(received, Connection{fd, &m_stop});
         }
         CloseSocket(fd);
     }

@@ -18,7 +18,12 @@ public:
     struct Connection
     {
         SocketHandle fd;
+        const std::atomic<bool>* stopping;
+        // False when the client stops taking bytes for 10 s, goes away, or the server stops.
         bool Send(const std::string& bytes) const;
+
+    private:
+        bool WaitUntilWritable() const;
     };
     // Called with everything received so far; returns true once the request is complete and
     // answered (the connection is then closed).

@@ -178,6 +178,6 @@ SocketHandle ListenOnLoopback(uint16_t& port, int backlog)
 
 SocketHandle AcceptConnection(SocketHandle listener)
 {
-    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     return fd < 0 ? NoSocket : fd;
 }

@@ -188,5 +188,9 @@ SocketHandle ListenOnLoopback(uint16_t& port, int backlog)
 SocketHandle AcceptConnection(SocketHandle listener)
 {
     const SOCKET s = ::accept(listener, nullptr, nullptr);
-    return s == INVALID_SOCKET ? NoSocket : s;
+    if (s == INVALID_SOCKET)
+        return NoSocket;
+    u_long nonBlocking = 1;
+    ::ioctlsocket(s, FIONBIO, &nonBlocking);
+    return s;
 }
