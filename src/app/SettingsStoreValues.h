@@ -1,6 +1,6 @@
 #pragma once
 #include "app/SettingsStore.h"
-#include "sites/SettingsValues.h"
+#include "platform/SettingsValues.h"
 
 // The settings store as the sites see it.
 class SettingsStoreValues : public SettingsValues

@@ -1,5 +1,5 @@
 #pragma once
-#include "sites/TrayAnimation.h"
+#include "alerts/TrayAnimation.h"
 
 #include <QIcon>
 #include <functional>

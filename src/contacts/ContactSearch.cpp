@@ -1,10 +1,10 @@
 #include "contacts/ContactSearch.h"
 
+#include "contacts/ContactKey.h"
 #include "platform/Dialogs.h"
 #include "service/BusyAnswer.h"
 #include "service/Text.h"
 #include "service/UserListAnswer.h"
-#include "sites/ContactKey.h"
 
 #include <algorithm>
 #include <cctype>

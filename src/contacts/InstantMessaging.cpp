@@ -3,13 +3,12 @@
 #include "chat/ChatIdentity.h"
 #include "chat/IrcError.h"
 #include "chat/TIrcClient.h"
+#include "contacts/ContactKey.h"
 #include "contacts/ConversationLines.h"
 #include "contacts/Tfrm_IM.h"
 #include "platform/Codec1252.h"
 #include "platform/Dialogs.h"
 #include "service/Text.h"
-#include "sites/ContactKey.h"
-#include "sites/NodeTag.h"
 
 #include <QLocale>
 #include <QTime>

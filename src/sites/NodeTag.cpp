@@ -1,7 +1,6 @@
 #include "sites/NodeTag.h"
 
 #include <cctype>
-#include <charconv>
 
 NodeTag ReadNodeTag(const std::string& nodeText)
 {
@@ -14,22 +13,4 @@ NodeTag ReadNodeTag(const std::string& nodeText)
     tag.Kind = static_cast<char>(std::tolower(static_cast<unsigned char>(nodeText[p + 3])));
     tag.ID = nodeText.substr(p + 4, q - (p + 4));
     return tag;
-}
-
-int ContactIndexOfNode(const std::string& nodeText)
-{
-    const size_t marker = nodeText.find("*^*");
-    if (marker == std::string::npos)
-        return -1;
-    const size_t begin = marker + 3;
-    const size_t end = nodeText.find("-->", begin);
-    if (end == std::string::npos || end == begin)
-        return -1;
-    int index = -1;
-    const char* first = nodeText.data() + begin;
-    const char* last = nodeText.data() + end;
-    const auto [ptr, ec] = std::from_chars(first, last, index);
-    if (ec != std::errc() || ptr != last || index < 0)
-        return -1;
-    return index;
 }

@@ -12,6 +12,3 @@ struct NodeTag
 // Reads the hidden tag of a node text. The tag and kind letter are found regardless of letter
 // case; the ID keeps its case so that IDs with capitals still find their site.
 NodeTag ReadNodeTag(const std::string& nodeText);
-
-// The contact index in a contacts-view node ("*^*" + index + "-->"), or -1.
-int ContactIndexOfNode(const std::string& nodeText);

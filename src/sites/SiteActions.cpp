@@ -1,5 +1,6 @@
 #include "sites/SiteActions.h"
 
+#include "contacts/ContactKey.h"
 #include "platform/DesktopOpener.h"
 #include "service/QueryEncoding.h"
 #include "service/ServicePages.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "sites/TContacts.h"
+#include "contacts/TContacts.h"
 #include "sites/TreeMenuState.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "sites/SiteDirectory.h"
 
+#include "platform/SettingsValues.h"
 #include "service/SiteDirectoryAnswer.h"
 #include "service/Text.h"
-#include "sites/SettingsValues.h"
 
 SiteDirectory::SiteDirectory(SettingsValues& settings) : m_settings(settings) {}
 

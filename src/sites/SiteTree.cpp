@@ -1,6 +1,6 @@
 #include "sites/SiteTree.h"
 
-#include "sites/ContactKey.h"
+#include "contacts/ContactKey.h"
 #include "sites/TreeComposer.h"
 #include "sites/TreeTarget.h"
 

@@ -1,10 +1,10 @@
 #pragma once
+#include "alerts/AlertFixtures.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/Tfrm_Main.h"
 #include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
-#include "sites/AlertFixtures.h"
 #include "support/BuiltProgram.h"
 #include "support/RecordingOpeners.h"
 #include "support/TempDir.h"

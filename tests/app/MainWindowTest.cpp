@@ -1,10 +1,10 @@
 #include "MainWindowFixture.h"
 #include "SecondStart.h"
+#include "alerts/AlertTime.h"
 #include "app/TrayIcon.h"
 #include "markup/TMarkupTreeView.h"
 #include "pictures/Pictures.h"
 #include "platform/ShortcutFile.h"
-#include "sites/AlertTime.h"
 
 #include <QAction>
 #include <QCoreApplication>

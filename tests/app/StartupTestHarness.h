@@ -4,10 +4,10 @@
 #include "app/StartupSequence.h"
 #include "app/StartupView.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/SettingsValues.h"
 #include "service/ServicePages.h"
 #include "service/TDaubmate.h"
 #include "sites/DownloadLogos.h"
-#include "sites/SettingsValues.h"
 #include "sites/SiteDirectory.h"
 #include "support/TempDir.h"
 

@@ -1,9 +1,9 @@
-#include "sites/ContactBook.h"
+#include "contacts/ContactBook.h"
 
+#include "contacts/ContactKey.h"
 #include "platform/ScriptedDialogs.h"
-#include "sites/ContactKey.h"
-#include "sites/MemorySettings.h"
 #include "sites/NodeTag.h"
+#include "support/MemorySettings.h"
 
 #include <gtest/gtest.h>
 

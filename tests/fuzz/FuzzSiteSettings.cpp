@@ -1,9 +1,9 @@
 // The stored site and contact values and node texts fed arbitrary bytes. The input's lines are,
 // in turn: "SitesOrder", "AlertState", "Contacts", a site ID, a position and a node text.
 // Reordering must keep every site exactly once; composing and reading tags must not fail.
-#include "sites/ContactKey.h"
+#include "contacts/ContactKey.h"
+#include "platform/SettingsValues.h"
 #include "sites/NodeTag.h"
-#include "sites/SettingsValues.h"
 #include "sites/SiteDirectory.h"
 #include "sites/TreeComposer.h"
 

@@ -2,7 +2,6 @@
 // Move Down, the context menu and the view switches.
 #include "sites/SiteActions.h"
 
-#include "MemorySettings.h"
 #include "RecordingTree.h"
 #include "SiteFixtures.h"
 #include "platform/ScriptedDialogs.h"
@@ -10,6 +9,7 @@
 #include "sites/NodeTag.h"
 #include "sites/SiteDirectory.h"
 #include "sites/SiteTree.h"
+#include "support/MemorySettings.h"
 #include "support/RawTcpServer.h"
 #include "support/RecordingOpeners.h"
 

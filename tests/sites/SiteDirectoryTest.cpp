@@ -2,10 +2,10 @@
 // subscriptions, and the logo files.
 #include "sites/SiteDirectory.h"
 
-#include "MemorySettings.h"
 #include "SiteFixtures.h"
 #include "sites/DownloadLogos.h"
 #include "support/FileBytes.h"
+#include "support/MemorySettings.h"
 #include "support/RawTcpServer.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,5 @@
 // The sites against the real service: its directory read, shown and clicked, the clicks counted
 // at the service.
-#include "MemorySettings.h"
 #include "RecordingTree.h"
 #include "markup/DrawMarkup.h"
 #include "markup/TestCanvas.h"
@@ -11,6 +10,7 @@
 #include "sites/SiteActions.h"
 #include "sites/SiteDirectory.h"
 #include "sites/SiteTree.h"
+#include "support/MemorySettings.h"
 #include "support/RecordingOpeners.h"
 #include "support/ServerProcess.h"
 

@@ -3,6 +3,7 @@
 #include "sites/TreeComposer.h"
 
 #include "SiteFixtures.h"
+#include "contacts/ContactKey.h"
 #include "sites/NodeTag.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "sites/SettingsValues.h"
+#include "platform/SettingsValues.h"
 
 #include <map>
 #include <string>

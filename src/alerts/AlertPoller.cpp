@@ -1,10 +1,10 @@
-#include "sites/AlertPoller.h"
+#include "alerts/AlertPoller.h"
 
+#include "alerts/PopupQueue.h"
 #include "service/AlertListAnswer.h"
 #include "service/ServicePages.h"
 #include "service/TDaubmate.h"
 #include "service/Text.h"
-#include "sites/PopupQueue.h"
 #include "sites/SiteDirectory.h"
 
 #include <array>

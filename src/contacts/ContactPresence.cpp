@@ -1,8 +1,8 @@
-#include "app/ContactPresence.h"
+#include "contacts/ContactPresence.h"
 
 #include "chat/ChatIdentity.h"
 #include "chat/TIrcUsers.h"
-#include "sites/ContactKey.h"
+#include "contacts/ContactKey.h"
 
 ContactPresence::ContactPresence(TIrcUsers& users, std::vector<TContacts>& contacts,
                                  std::function<void()> redrawContacts)

@@ -1,5 +1,5 @@
 #pragma once
-#include "sites/TPopUpMsg.h"
+#include "alerts/TPopUpMsg.h"
 
 #include <deque>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-#include "sites/AlertPopupView.h"
+#include "alerts/AlertPopupView.h"
 
 class TMarkupPopup;
 

@@ -1,14 +1,14 @@
 // The one-minute poll: which alerts and system messages reach the popup queue, and the tray
 // animation that announces them.
-#include "sites/AlertPoller.h"
+#include "alerts/AlertPoller.h"
 
 #include "AlertFixtures.h"
-#include "MemorySettings.h"
-#include "SiteFixtures.h"
+#include "alerts/PopupQueue.h"
 #include "service/ServicePages.h"
 #include "service/TDaubmate.h"
-#include "sites/PopupQueue.h"
 #include "sites/SiteDirectory.h"
+#include "sites/SiteFixtures.h"
+#include "support/MemorySettings.h"
 
 #include <gtest/gtest.h>
 #include <optional>

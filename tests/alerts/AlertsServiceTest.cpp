@@ -1,14 +1,14 @@
 // The alerts against the real service: its demo alerts and welcome message polled, shown and
 // followed, new ones published while the client runs, the clicks counted at the service.
 #include "AlertFixtures.h"
-#include "MemorySettings.h"
+#include "alerts/AlertPoller.h"
+#include "alerts/AlertPopup.h"
+#include "alerts/PopupQueue.h"
 #include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
 #include "service/TDaubmate.h"
-#include "sites/AlertPoller.h"
-#include "sites/AlertPopup.h"
-#include "sites/PopupQueue.h"
 #include "sites/SiteDirectory.h"
+#include "support/MemorySettings.h"
 #include "support/RecordingOpeners.h"
 #include "support/ServerProcess.h"
 

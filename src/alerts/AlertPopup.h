@@ -1,6 +1,6 @@
 #pragma once
-#include "sites/AlertTime.h"
-#include "sites/TPopUpMsg.h"
+#include "alerts/AlertTime.h"
+#include "alerts/TPopUpMsg.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/ContactPresence.h"
+#include "contacts/ContactPresence.h"
 
 #include "chat/TIrcUsers.h"
 

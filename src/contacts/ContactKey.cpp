@@ -1,7 +1,9 @@
-#include "sites/ContactKey.h"
+#include "contacts/ContactKey.h"
 
+#include "platform/SettingsValues.h"
 #include "service/Text.h"
-#include "sites/SettingsValues.h"
+
+#include <charconv>
 
 TIMUsername SplitNick(const std::string& key)
 {
@@ -29,4 +31,22 @@ bool LoadContacts(SettingsValues& settings, std::vector<TContacts>& contactList)
         contactList.push_back(std::move(contact));
     }
     return alertOn;
+}
+
+int ContactIndexOfNode(const std::string& nodeText)
+{
+    const size_t marker = nodeText.find("*^*");
+    if (marker == std::string::npos)
+        return -1;
+    const size_t begin = marker + 3;
+    const size_t end = nodeText.find("-->", begin);
+    if (end == std::string::npos || end == begin)
+        return -1;
+    int index = -1;
+    const char* first = nodeText.data() + begin;
+    const char* last = nodeText.data() + end;
+    const auto [ptr, ec] = std::from_chars(first, last, index);
+    if (ec != std::errc() || ptr != last || index < 0)
+        return -1;
+    return index;
 }

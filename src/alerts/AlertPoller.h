@@ -1,6 +1,6 @@
 #pragma once
+#include "alerts/AlertTime.h"
 #include "service/MessageListAnswer.h"
-#include "sites/AlertTime.h"
 
 #include <cstdint>
 #include <vector>

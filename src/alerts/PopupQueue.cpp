@@ -1,6 +1,6 @@
-#include "sites/PopupQueue.h"
+#include "alerts/PopupQueue.h"
 
-#include "sites/TrayAnimation.h"
+#include "alerts/TrayAnimation.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "sites/TContacts.h"
-#include "sites/TIMUsername.h"
+#include "contacts/TContacts.h"
+#include "contacts/TIMUsername.h"
 
 #include <string>
 #include <vector>
@@ -17,3 +17,6 @@ std::string ContactNick(const TContacts& contact);
 // Fills contactList from the "Contacts" value (keys each ending with ";"; blanks around a key and
 // empty pieces are ignored). Returns whether buddy alerts are on: "ContactsAlert" empty or absent.
 bool LoadContacts(SettingsValues& settings, std::vector<TContacts>& contactList);
+
+// The contact index in a contacts-view node ("*^*" + index + "-->"), or -1.
+int ContactIndexOfNode(const std::string& nodeText);

@@ -1,9 +1,8 @@
-#include "sites/ContactBook.h"
+#include "contacts/ContactBook.h"
 
+#include "contacts/ContactKey.h"
 #include "platform/Dialogs.h"
-#include "sites/ContactKey.h"
-#include "sites/NodeTag.h"
-#include "sites/SettingsValues.h"
+#include "platform/SettingsValues.h"
 
 #include <algorithm>
 #include <cctype>

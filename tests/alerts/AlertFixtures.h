@@ -1,6 +1,6 @@
 #pragma once
-#include "sites/AlertPopupView.h"
-#include "sites/TrayAnimation.h"
+#include "alerts/AlertPopupView.h"
+#include "alerts/TrayAnimation.h"
 #include "support/RawTcpServer.h"
 
 #include <functional>

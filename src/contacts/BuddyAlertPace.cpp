@@ -1,4 +1,4 @@
-#include "app/BuddyAlertPace.h"
+#include "contacts/BuddyAlertPace.h"
 
 bool BuddyAlertPace::Allow(int contactIndex)
 {

@@ -1,4 +1,4 @@
-#include "sites/AlertTime.h"
+#include "alerts/AlertTime.h"
 
 #include "platform/Codec1252.h"
 

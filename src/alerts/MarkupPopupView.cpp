@@ -1,4 +1,4 @@
-#include "sites/MarkupPopupView.h"
+#include "alerts/MarkupPopupView.h"
 
 #include "markup/TMarkupPopup.h"
 

@@ -1,13 +1,13 @@
 // The alert popup: what it shows, in which order, for how long, and what its links do.
-#include "sites/AlertPopup.h"
+#include "alerts/AlertPopup.h"
 
 #include "AlertFixtures.h"
+#include "alerts/AlertTime.h"
+#include "alerts/MarkupPopupView.h"
+#include "alerts/PopupQueue.h"
 #include "markup/TMarkupPopup.h"
 #include "platform/ScriptedDialogs.h"
 #include "service/ServicePages.h"
-#include "sites/AlertTime.h"
-#include "sites/MarkupPopupView.h"
-#include "sites/PopupQueue.h"
 #include "support/RecordingOpeners.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
-#include "sites/ContactPresent.h"
-#include "sites/TContacts.h"
+#include "contacts/ContactPresent.h"
+#include "contacts/TContacts.h"
 
 #include <functional>
 #include <optional>

@@ -1,13 +1,13 @@
-#include "sites/AlertPopup.h"
+#include "alerts/AlertPopup.h"
 
+#include "alerts/AlertPopupView.h"
+#include "alerts/PopupQueue.h"
 #include "platform/DesktopOpener.h"
 #include "service/HttpTransport.h"
 #include "service/QueryEncoding.h"
 #include "service/ServicePages.h"
-#include "sites/AlertPopupView.h"
 #include "sites/BrowserWindowOpener.h"
 #include "sites/DownloadLogos.h"
-#include "sites/PopupQueue.h"
 
 #include <utility>
 
