@@ -10,8 +10,8 @@
 //      contact is on-line; "undelivered NICK" when the server said a message found nobody;
 //      "error NUMERIC TEXT" for every error reply but the keep-alive's.
 // Ends when stdin closes.
-#include "app/ContactPresence.h"
 #include "chat/ChatSession.h"
+#include "contacts/ContactPresence.h"
 #include "contacts/ConversationLines.h"
 #include "contacts/InstantMessaging.h"
 #include "contacts/Tfrm_IM.h"
