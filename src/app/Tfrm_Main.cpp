@@ -50,7 +50,6 @@
 namespace {
 constexpr int ClientWidth = 265;
 constexpr int ClientHeight = 415;
-constexpr int TimerInterval = 60000;
 } // namespace
 
 Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
@@ -60,57 +59,56 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
       IconBank(Pictures::IconBankExtent, Pictures::IconBankExtent),
       m_trayIcon(new ::TrayIcon(Pictures::AppIcon(), this)),
       TreeView(new TMarkupTreeView(nullptr, QString::fromStdString(m_deps.appFolder))), m_treeTarget(*TreeView),
-      m_tree(m_directory.Sites, m_contactList, m_treeTarget),
-      m_actions({m_directory, m_tree, m_contactList, m_deps.pages, m_deps.opener, m_deps.browser, m_deps.dialogs}),
-      m_chat({[this] { return m_tag == ShutdownMarker; }, [this] { return !m_tree.SitesViewShown(); },
-              [this] { m_tree.RebuildTree(true); },
-              [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); },
-              [this] { m_presence.Refresh(); }, [this] { return RenewChatLogin(); },
-              [this](const std::string& nick) { m_messaging.IRCUndelivered(nick); }}),
-      m_presence(m_chat.IRC().Users, m_contactList,
+      m_treeMenu(*TreeView, this,
+                 {[this](const auto& node) { return m_actions.UpdateTreeMenu(node); },
+                  [this] { m_buddies.Book().AddContact(""); },
+                  [this](const auto& node) { m_buddies.Book().DeleteContact(node); },
+                  [this](const auto& node) { m_buddies.Messaging().OpenConversation(node); },
+                  [this](const auto& node) { return m_actions.MoveUpClick(node); },
+                  [this](const auto& node) { return m_actions.MoveDownClick(node); }}),
+      m_trayMenu(this), m_chat({[this] { return m_tag == ShutdownMarker; }, [this] { return !m_tree.SitesViewShown(); },
+                                [this] { m_tree.RebuildTree(true); },
+                                [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); },
+                                [this] { m_buddies.Presence().Refresh(); }, [this] { return RenewChatLogin(); },
+                                [this](const std::string& nick) { m_buddies.Messaging().IRCUndelivered(nick); }}),
+      m_buddies({m_chat, m_settingsValues, m_deps.dialogs, m_deps.opener, m_deps.appFolder,
+                 [this] { m_tree.RebuildTree(true); },
                  [this] {
                      if (!m_tree.SitesViewShown())
                          m_tree.RebuildTree(true);
-                 }),
-      m_contactBook(m_settingsValues, m_contactList, m_deps.dialogs),
-      m_messaging({m_contactList, m_chat.IRC(), m_deps.dialogs, m_deps.opener, m_deps.appFolder}),
+                 },
+                 [this] { return m_session.UserName; },
+                 [this] { return PickContactKey(m_deps.pages, m_deps.dialogs, this); },
+                 [this] { return BuddyAlert->isChecked(); },
+                 [this](int contact, const std::string& name) { m_alerts.QueueBuddyAlert(contact, name); }}),
+      m_tree(m_directory.Sites, m_buddies.Contacts(), m_treeTarget),
+      m_actions(
+          {m_directory, m_tree, m_buddies.Contacts(), m_deps.pages, m_deps.opener, m_deps.browser, m_deps.dialogs}),
       m_trayAnimation(*m_trayIcon, Pictures::AppIcon(), [this] { QApplication::alert(this); }),
-      m_popupQueue(m_trayAnimation), m_poller({m_directory, m_deps.pages, m_session, m_popupQueue, {}}),
-      HTMLPopup(new TMarkupPopup(this, QString::fromStdString(m_deps.appFolder))), m_popupView(*HTMLPopup),
-      m_alertPopup({m_popupQueue,
-                    m_popupView,
-                    m_deps.pages,
-                    m_deps.opener,
-                    m_deps.browser,
-                    m_deps.dialogs,
-                    m_deps.appFolder,
-                    {},
-                    {}})
+      m_alerts({m_directory, m_deps.pages, m_session, m_trayAnimation, m_deps.opener, m_deps.browser, m_deps.dialogs,
+                m_deps.appFolder, this, [this] { m_chat.KeepAlive(); }, [this] { return m_tag == ShutdownMarker; }})
 {
     setObjectName(QStringLiteral("frm_Main"));
     if (m_deps.trayAvailable)
         m_trayIcon->TrayAvailable = m_deps.trayAvailable;
     setWindowTitle(QStringLiteral("Daubmate"));
     setStatusTip(QStringLiteral("Ready"));
+    BuildTrayIcon();
+    connect(&m_deps.instance, &SingleInstance::ActivationRequested, this, &Tfrm_Main::ActivationRequested);
+}
+
+void Tfrm_Main::BuildWindow()
+{
+    if (std::exchange(m_built, true))
+        return;
     setWindowIcon(Pictures::AppIcon());
-    m_generalTimer.setObjectName(QStringLiteral("GeneralTimer"));
-    m_generalTimer.setInterval(TimerInterval);
-    connect(&m_generalTimer, &QTimer::timeout, this, &Tfrm_Main::GeneralTimerTimer);
     BuildMenus();
     BuildControls();
-    BuildTrayIcon();
-    BuildTreeMenu();
     WireTree();
-    WireChat();
-    WireContacts();
-    MarkupPopupView::ApplyDesignSettings(*HTMLPopup);
-    HTMLPopup->OnAnchorClick = [this](TMarkupPopup&, const std::string& anchor) {
-        m_alertPopup.HTMLPopupAnchorClick(anchor);
-    };
+    SkinObj.Activate(*this);
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    connect(&m_deps.instance, &SingleInstance::ActivationRequested, this, &Tfrm_Main::ActivationRequested);
 }
 
 void Tfrm_Main::ActivationRequested()
@@ -155,11 +153,11 @@ void Tfrm_Main::BuildMenus()
     BuddyAlert->setChecked(true);
     // Qt flips the mark before the handler; the contact book decides and stores it.
     connect(BuddyAlert, &QAction::triggered, this,
-            [this](bool checked) { BuddyAlert->setChecked(m_contactBook.BuddyAlertClick(!checked)); });
+            [this](bool checked) { BuddyAlert->setChecked(m_buddies.Book().BuddyAlertClick(!checked)); });
     connect(add(contacts, "&Add...", "ContactsAdd"), &QAction::triggered, this,
-            [this] { m_contactBook.AddContact(""); });
+            [this] { m_buddies.Book().AddContact(""); });
     connect(add(contacts, "&Delete", "ContactsDelete"), &QAction::triggered, this,
-            [this] { m_contactBook.DeleteContact(SelectedNodeText()); });
+            [this] { m_buddies.Book().DeleteContact(m_treeMenu.SelectedNodeText()); });
     m_startWithWindows = add(options, "Start with &Windows", "StartwithWindows");
     m_startWithWindows->setCheckable(true);
     // The mark flips only after the entry was written or removed.
@@ -180,96 +178,14 @@ void Tfrm_Main::BuildControls()
 {
     auto* client = new QWidget(this);
     setCentralWidget(client);
-
-    header_img = new PictureLabel(QStringLiteral("banner"), client);
-    header_img->setObjectName(QStringLiteral("header_img"));
-    header_img->setGeometry(0, 1, 265, 33);
-
-    ToolBar1 = new QWidget(client);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setGeometry(0, 39, 43, 338);
-    ToolBar1->setAutoFillBackground(true);
-    QPalette palette = ToolBar1->palette();
-    palette.setColor(QPalette::Window, QColor(239, 198, 82));
-    ToolBar1->setPalette(palette);
-    auto* tools = new QVBoxLayout(ToolBar1);
-    tools->setContentsMargins(0, 0, 0, 0);
-    tools->setSpacing(0);
-    auto tool = [&](const char* name, const char* hint, bool checkable, const char* picture) {
-        auto* button = new QToolButton(ToolBar1);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setToolTip(QString::fromLatin1(hint));
-        // The buttons show pictures only: screen readers read the hint.
-        button->setAccessibleName(QString::fromLatin1(hint));
-        button->setCheckable(checkable);
-        button->setAutoRaise(true);
-        button->setFixedSize(43, 109);
-        button->setIconSize(QSize(36, 103));
-        button->setIcon(Pictures::Icon(QString::fromLatin1(picture)));
-        tools->addWidget(button);
-        return button;
-    };
-    tb_Sites = tool("tb_Sites", "Bingo Sites", true, "toolbar_sites");
-    tb_Contact = tool("tb_Contact", "Contacts", true, "toolbar_contacts");
-    tb_Add = tool("tb_Add", "Add a Buddy", false, "toolbar_add");
-    tools->addStretch();
-
-    TreeView->setParent(client);
-    TreeView->setObjectName(QStringLiteral("TreeView"));
-    TreeView->setGeometry(48, 40, 217, 321);
-    TreeView->setHeaderHidden(true);
-    TreeView->setIndentation(19);
-    TreeView->SetItemHeight(16);
+    m_controls = MainWindowControls::Build(client, *TreeView);
     TreeView->HTMLImages = &IconBank;
     TreeView->ImageText = TreeImageText;
-    connect(tb_Sites, &QToolButton::clicked, this, &Tfrm_Main::tb_SitesClick);
-    connect(tb_Contact, &QToolButton::clicked, this, &Tfrm_Main::tb_ContactClick);
-
-    Label1 = new QLabel(QStringLiteral("Enter the email address below"), client);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(46, 368);
-    Label1->adjustSize();
-
-    edt_Email = new QLineEdit(QStringLiteral("Refer a friend (email)"), client);
-    edt_Email->setObjectName(QStringLiteral("edt_Email"));
-    edt_Email->setGeometry(46, 384, 155, 22);
-    QFont emailFont(QStringLiteral("Tahoma"));
-    emailFont.setPixelSize(12);
-    edt_Email->setFont(emailFont);
-    Label1->setBuddy(edt_Email);
-
-    sb_Option = new QToolButton(client);
-    sb_Option->setObjectName(QStringLiteral("sb_Option"));
-    sb_Option->setText(QStringLiteral("Submit"));
-    sb_Option->setAutoRaise(true);
-    sb_Option->setGeometry(208, 376, 49, 30);
-    connect(sb_Option, &QToolButton::clicked, this, &Tfrm_Main::sb_OptionClick);
-    connect(edt_Email, &QLineEdit::returnPressed, this, &Tfrm_Main::sb_OptionClick);
-}
-
-void Tfrm_Main::BuildTreeMenu()
-{
-    TreeViewPopup = new QMenu(this);
-    TreeViewPopup->setObjectName(QStringLiteral("TreeViewPopup"));
-    auto item = [this](const char* caption, const char* name) {
-        QAction* action = TreeViewPopup->addAction(QString::fromLatin1(caption));
-        action->setObjectName(QString::fromLatin1(name));
-        return action;
-    };
-    connect(item("&Add Contact", "AddBuddy"), &QAction::triggered, this, [this] { m_contactBook.AddContact(""); });
-    connect(item("&Delete Contact", "DeleteBuddy"), &QAction::triggered, this,
-            [this] { m_contactBook.DeleteContact(SelectedNodeText()); });
-    connect(item("&Send a Message...", "MessageBuddy"), &QAction::triggered, this,
-            [this] { m_messaging.OpenConversation(SelectedNodeText()); });
-    auto move = [this](bool moved) {
-        if (moved)
-            TreeView->clearSelection();
-    };
-    connect(item("Move &Up", "MoveUp"), &QAction::triggered, this,
-            [this, move] { move(m_actions.MoveUpClick(SelectedNodeText())); });
-    connect(item("Move D&own", "MoveDown"), &QAction::triggered, this,
-            [this, move] { move(m_actions.MoveDownClick(SelectedNodeText())); });
-    connect(TreeViewPopup, &QMenu::aboutToShow, this, &Tfrm_Main::UpdateTreeMenu);
+    connect(m_controls.tb_Sites, &QToolButton::clicked, this, &Tfrm_Main::tb_SitesClick);
+    connect(m_controls.tb_Contact, &QToolButton::clicked, this, &Tfrm_Main::tb_ContactClick);
+    connect(m_controls.tb_Add, &QToolButton::clicked, this, [this] { m_buddies.Book().AddContact(""); });
+    connect(m_controls.sb_Option, &QToolButton::clicked, this, &Tfrm_Main::sb_OptionClick);
+    connect(m_controls.edt_Email, &QLineEdit::returnPressed, this, &Tfrm_Main::sb_OptionClick);
 }
 
 void Tfrm_Main::WireTree()
@@ -288,87 +204,28 @@ void Tfrm_Main::WireTree()
                                                       : SiteActions::MouseButton::Middle;
         SiteActions::TreeViewMouseDown(
             which, [&tree, pos] { tree.PressLeftAt(pos); },
-            [this, &tree, pos] { TreeViewPopup->popup(tree.viewport()->mapToGlobal(pos)); });
+            [this, &tree, pos] { m_treeMenu.Menu()->popup(tree.viewport()->mapToGlobal(pos)); });
     };
     m_actions.SetSettingsNotStored([this](const std::string& valueName) {
         m_deps.dialogs.Error("Daubmate could not save your settings (" + valueName +
                              ").\rYour change is shown but will be lost when Daubmate closes.");
     });
     m_tree.SetContactPresent(
-        [this](const std::string& nick, const std::string& userId) { return IsContactInChannel(nick, userId); });
+        [this](const std::string& nick, const std::string& userId) { return m_buddies.InChannel(nick, userId); });
     TreeView->OnKeyboardMenu = [this](TMarkupTreeView&, QTreeWidgetItem* node, const QPoint& at) {
-        ShowTreeKeyboardMenu(node, at);
+        m_treeMenu.ShowForKeyboard(node, at);
     };
-}
-
-void Tfrm_Main::WireChat()
-{
-    m_chat.IRC().OnJoin = [this](const TIrcUser& user, const TIrcChannel*) {
-        const int contact = m_presence.IRCJoin(user.Nick, user.Address);
-        if (contact >= 0)
-            ShowBuddyAlert(contact);
+    TreeView->OnDblClick = [this](TMarkupTreeView&) {
+        m_buddies.Messaging().MessageSelectedContact(m_treeMenu.SelectedNodeText());
     };
-    m_chat.IRC().OnPart = [this](const TIrcUser& user, const TIrcChannel*) {
-        m_presence.IRCPart(user.Nick, user.Address);
-    };
-    m_chat.IRC().OnQuit = [this](const TIrcUser& user) { m_presence.IRCPart(user.Nick, user.Address); };
-}
-
-void Tfrm_Main::WireContacts()
-{
-    m_contactBook.SetPickKey([this] { return PickContactKey(m_deps.pages, m_deps.dialogs, this); });
-    m_contactBook.SetContactPresent(
-        [this](const std::string& nick, const std::string& userId) { return IsContactInChannel(nick, userId); });
-    m_contactBook.SetRebuildTree([this] { m_tree.RebuildTree(true); });
-    m_messaging.SetAddContact([this](const std::string& key) { return m_contactBook.AddContact(key); });
-    m_messaging.SetIrcDisconnected([this] { m_chat.IRCDisconnected(); });
-    m_messaging.SetUserName([this] { return m_session.UserName; });
-    connect(tb_Add, &QToolButton::clicked, this, [this] { m_contactBook.AddContact(""); });
-    TreeView->OnDblClick = [this](TMarkupTreeView&) { m_messaging.MessageSelectedContact(SelectedNodeText()); };
-    m_chat.IRC().OnMessage = [this](const TIrcUser& user, const TIrcChannel* channel, const std::string& content) {
-        m_messaging.IRCMessage(user.Nick, user.Address, channel != nullptr, content);
-    };
-}
-
-bool Tfrm_Main::IsContactInChannel(const std::string& nick, const std::string& userId) const
-{
-    return m_presence.InChannel(nick, userId);
-}
-
-std::optional<std::string> Tfrm_Main::SelectedNodeText() const
-{
-    const QList<QTreeWidgetItem*> selected = TreeView->selectedItems();
-    if (selected.isEmpty())
-        return std::nullopt;
-    return TMarkupTreeView::NodeText(selected.first());
-}
-
-void Tfrm_Main::UpdateTreeMenu()
-{
-    const TreeMenuState state = m_actions.UpdateTreeMenu(SelectedNodeText());
-    // Captions carry a user name: its own "&" must show, not become a mnemonic.
-    auto caption = [](const std::string& text) {
-        return QLatin1Char('&') + Cp1252ToQString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
-    };
-    auto set = [this](const char* name, bool visible) {
-        QAction* action = TreeViewPopup->findChild<QAction*>(QString::fromLatin1(name));
-        action->setVisible(visible);
-        return action;
-    };
-    set("AddBuddy", state.AddBuddyVisible);
-    set("DeleteBuddy", state.DeleteBuddyVisible)->setText(caption(state.DeleteBuddyCaption));
-    QAction* message = set("MessageBuddy", state.MessageBuddyVisible);
-    message->setEnabled(state.MessageBuddyEnabled);
-    message->setText(caption(state.MessageBuddyCaption));
-    set("MoveUp", state.MoveUpVisible);
-    set("MoveDown", state.MoveDownVisible);
 }
 
 void Tfrm_Main::SyncToolbar()
 {
-    tb_Sites->setChecked(m_tree.SitesViewShown());
-    tb_Contact->setChecked(!m_tree.SitesViewShown());
-    TreeView->setAccessibleName(m_tree.SitesViewShown() ? tb_Sites->toolTip() : tb_Contact->toolTip());
+    m_controls.tb_Sites->setChecked(m_tree.SitesViewShown());
+    m_controls.tb_Contact->setChecked(!m_tree.SitesViewShown());
+    TreeView->setAccessibleName(m_tree.SitesViewShown() ? m_controls.tb_Sites->toolTip()
+                                                        : m_controls.tb_Contact->toolTip());
 }
 
 void Tfrm_Main::RenderIconBank()
@@ -390,25 +247,6 @@ void Tfrm_Main::showEvent(QShowEvent* event)
     RenderIconBank();
 }
 
-void Tfrm_Main::ShowTreeKeyboardMenu(QTreeWidgetItem* node, const QPoint& at)
-{
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("TreeKeyboardMenu"));
-    AddNodeActions(*TreeView, node, menu);
-    UpdateTreeMenu();
-    bool separated = menu.actions().isEmpty();
-    for (QAction* action : TreeViewPopup->actions()) {
-        if (!action->isVisible())
-            continue;
-        if (!separated)
-            menu.addSeparator();
-        separated = true;
-        menu.addAction(action);
-    }
-    if (!menu.actions().isEmpty())
-        menu.exec(at);
-}
-
 void Tfrm_Main::tb_SitesClick()
 {
     m_tree.tb_SitesClick();
@@ -424,23 +262,13 @@ void Tfrm_Main::tb_ContactClick()
 void Tfrm_Main::BuildTrayIcon()
 {
     m_trayIcon->SetHint("Daubmate");
-    TrayPopup = new QMenu(this);
-    TrayPopup->setObjectName(QStringLiteral("TrayPopup"));
-    // The tray's menu, like its clicks, can be used over D-Bus while a service call waits: its
-    // commands wait for the call's end.
-    auto item = [this](const char* caption, const char* name, void (Tfrm_Main::*handler)()) {
-        QAction* action = TrayPopup->addAction(QString::fromLatin1(caption));
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this,
-                [this, handler] { BlockingWait::RunWhenIdle(this, [this, handler] { (this->*handler)(); }); });
-    };
-    item("Alert &History", "AlertHistoryPopUp", &Tfrm_Main::AlertHistoryClick);
-    item("&Show/Hide", "Show1", &Tfrm_Main::TrayIconDblClick);
-    item("&Update", "Update2", &Tfrm_Main::UpdateClick);
-    TrayPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
-    item("E&xit", "Exit2", &Tfrm_Main::Exit2Click);
-    connect(TrayPopup, &QMenu::aboutToShow, this, &Tfrm_Main::UpdateTrayMenu);
-    m_trayIcon->SetPopupMenu(TrayPopup);
+    m_trayMenu.AddCommand("Alert &History", "AlertHistoryPopUp", [this] { AlertHistoryClick(); });
+    m_trayMenu.AddCommand("&Show/Hide", "Show1", [this] { TrayIconDblClick(); });
+    m_trayMenu.AddCommand("&Update", "Update2", [this] { UpdateClick(); });
+    m_trayMenu.AddSeparator("N1");
+    m_trayMenu.AddCommand("E&xit", "Exit2", [this] { Exit2Click(); });
+    connect(m_trayMenu.Menu(), &QMenu::aboutToShow, this, &Tfrm_Main::UpdateTrayMenu);
+    m_trayIcon->SetPopupMenu(m_trayMenu.Menu());
     connect(m_trayIcon, &::TrayIcon::ShowHideRequested, this, &Tfrm_Main::TrayIconDblClick);
     connect(m_trayIcon, &::TrayIcon::AvailabilityChanged, this, &Tfrm_Main::TrayAvailabilityChanged);
 }
@@ -473,31 +301,14 @@ void Tfrm_Main::NoteNoTray()
 
 void Tfrm_Main::UpdateTrayMenu()
 {
-    for (QAction* action : m_popupLinkActions) {
-        TrayPopup->removeAction(action);
-        action->deleteLater();
-    }
-    m_popupLinkActions.clear();
-    const TMarkupPopupWindow* popup = HTMLPopup->Window();
-    if (!popup || !popup->isVisible())
-        return;
-    QAction* first = TrayPopup->actions().value(0);
-    for (const MarkupLink& link : popup->Reading().Links) {
-        auto* action = new QAction(Cp1252ToQString(link.Text).replace(QLatin1Char('&'), QLatin1String("&&")), this);
-        action->setObjectName(QStringLiteral("PopupLink"));
-        connect(action, &QAction::triggered, this, [this, target = link.Target] {
-            BlockingWait::RunWhenIdle(this, [this, target] { m_alertPopup.HTMLPopupAnchorClick(target); });
-        });
-        TrayPopup->insertAction(first, action);
-        m_popupLinkActions.push_back(action);
-    }
-    if (!m_popupLinkActions.empty())
-        m_popupLinkActions.push_back(TrayPopup->insertSeparator(first));
+    const TMarkupPopupWindow* popup = m_alerts.Popup().Window();
+    m_trayMenu.ShowLinks(popup && popup->isVisible() ? popup->Reading().Links : std::vector<MarkupLink>{},
+                         [this](const std::string& target) { m_alerts.FollowLink(target); });
 }
 
 void Tfrm_Main::FormCreate()
 {
-    m_generalTimer.stop();
+    m_alerts.Timer().stop();
     m_trayIcon->MinimizeToTray = true;
 
     m_clientVersion = FormatClientVersion(ReadFileVersion(m_deps.executablePath));
@@ -513,20 +324,20 @@ void Tfrm_Main::FormCreate()
     // flashes an icon of its own.
     m_trayIcon->SetVisible(true);
 
-    if (!SkinObj.Active())
-        SkinObj.Activate(*this);
-
-    if (m_deps.runStartup)
+    if (m_deps.runStartup) {
+        BuildWindow();
         m_deps.runStartup(*this);
-    else
+    } else {
         RunStartupWindow();
+    }
+    BuildWindow();
 
     // A fatal start-up error has already asked the application to end; nothing more to set up.
     if (m_tag == ShutdownMarker)
         return;
     m_tag = 0;
-    m_poller.LastMessageId = -1;
-    m_messaging.ResetPromptOpen();
+    m_alerts.Poller().LastMessageId = -1;
+    m_buddies.Messaging().ResetPromptOpen();
     m_startWithWindows->setChecked(StartupShortcut().ShortcutExists());
     tb_SitesClick();
     m_starting = false;
@@ -573,7 +384,7 @@ StartupSteps Tfrm_Main::StartupStepsForRun()
     steps.MacAddress = [] { return GetMacAddress(); };
     steps.SetCaption = [this](const std::string& caption) { setWindowTitle(Cp1252ToQString(caption)); };
     steps.LoadContacts = [this] {
-        BuddyAlert->setChecked(LoadContacts(m_settingsValues, m_contactList));
+        BuddyAlert->setChecked(LoadContacts(m_settingsValues, m_buddies.Contacts()));
         return true;
     };
     steps.StartChat = [this] {
@@ -597,6 +408,8 @@ void Tfrm_Main::RunStartupWindow()
 {
     Tfrm_Splash splash(StartupStepsForRun(), m_deps.dialogs, m_session, m_clientVersion, m_deps.executablePath, this);
     splash.UseNewUserDialog(Accounts(), [this](bool terminate) { CloseSession(terminate); });
+    // The main window's controls wait until the user sees the start-up window.
+    splash.SetBeforeSequence([this] { BuildWindow(); });
     splash.exec();
     // The update engine is handing over to the updater: this run ends here.
     if (splash.Outcome() == StartupOutcome::Updating && m_tag != ShutdownMarker)
@@ -613,41 +426,7 @@ void Tfrm_Main::FinishStartup()
     if (IconBank.Count() == 0)
         RenderIconBank();
     m_tree.RebuildTree(true);
-    m_generalTimer.start();
-}
-
-void Tfrm_Main::GeneralTimerTimer()
-{
-    m_generalTimer.stop();
-    ++m_updateCounter;
-    m_poller.Poll();
-    m_chat.KeepAlive();
-    if (m_tag == ShutdownMarker)
-        return;
-    m_generalTimer.start();
-    m_alertPopup.ShowNextPopup();
-}
-
-void Tfrm_Main::UpdateClick()
-{
-    // Polling at once only makes sense once the client runs (the timer is on from then).
-    if (m_generalTimer.isActive())
-        GeneralTimerTimer();
-}
-
-void Tfrm_Main::ShowBuddyAlert(int contactIndex)
-{
-    if (!BuddyAlert->isChecked() || contactIndex < 0 || contactIndex >= static_cast<int>(m_contactList.size()) ||
-        !m_buddyPace.Allow(contactIndex))
-        return;
-    m_popupQueue.QueueBuddyAlert(contactIndex, m_contactList[static_cast<size_t>(contactIndex)].UserName,
-                                 CurrentDateTime());
-    m_alertPopup.ShowNextPopup();
-}
-
-void Tfrm_Main::AlertHistoryClick()
-{
-    m_alertPopup.ShowAlertHistory();
+    m_alerts.Timer().start();
 }
 
 void Tfrm_Main::PasswordChangeClick()
@@ -671,16 +450,11 @@ void Tfrm_Main::ReferaFriendClick()
 
 void Tfrm_Main::sb_OptionClick()
 {
-    SubmitEmailBox(QStringToCp1252(edt_Email->text()), m_deps.dialogs, [this](const std::string& email) {
+    SubmitEmailBox(QStringToCp1252(m_controls.edt_Email->text()), m_deps.dialogs, [this](const std::string& email) {
         Tfrm_Refer dialog(Accounts(), this);
         dialog.SetEmail(email);
         dialog.exec();
     });
-}
-
-void Tfrm_Main::ReconnectClick()
-{
-    m_chat.ReconnectClick();
 }
 
 std::optional<ChatSession::ChatLogin> Tfrm_Main::RenewChatLogin()
@@ -706,15 +480,12 @@ void Tfrm_Main::CloseSession(bool terminate)
         m_trayIcon->SetEnabled(false);
     } catch (...) {
     }
-    m_generalTimer.stop();
+    m_alerts.Timer().stop();
     m_tag = ShutdownMarker;
     m_chat.QuitAtExit();
     try {
-        m_messaging.ReleaseWindows();
-        HTMLPopup->HidePopup();
-        m_popupQueue.Clear();
-        m_contactList.clear();
-        m_poller.Messages.clear();
+        m_buddies.Clear();
+        m_alerts.Clear();
     } catch (...) {
     }
     if (terminate)
@@ -789,8 +560,8 @@ void Tfrm_Main::About1Click()
     facts.copyright = ReadVersionInfo(m_deps.executablePath).LegalCopyright;
     // The popup's form: short date and long time, seconds included.
     facts.startupTime = PopupTimeText(ToDateTime(m_startupTime));
-    facts.updateCounter = m_updateCounter;
-    facts.intervalMs = m_generalTimer.interval();
+    facts.updateCounter = m_alerts.UpdateCounter();
+    facts.intervalMs = m_alerts.Timer().interval();
     facts.chatConnected = m_chat.ChatServerStatus() == "Connected";
     m_deps.dialogs.Information(AboutText(facts));
 }

@@ -1,20 +1,16 @@
 #pragma once
-#include "alerts/AlertPoller.h"
-#include "alerts/AlertPopup.h"
-#include "alerts/MarkupPopupView.h"
-#include "alerts/PopupQueue.h"
+#include "alerts/AlertCenter.h"
 #include "app/FormSkin.h"
+#include "app/MainWindowControls.h"
 #include "app/MarkupTreeTarget.h"
 #include "app/SettingsStoreValues.h"
 #include "app/StartupSteps.h"
 #include "app/TmShortcut.h"
 #include "app/TrayIconAnimation.h"
+#include "app/TrayMenu.h"
+#include "app/TreeViewMenu.h"
 #include "chat/ChatSession.h"
-#include "contacts/BuddyAlertPace.h"
-#include "contacts/ContactBook.h"
-#include "contacts/ContactPresence.h"
-#include "contacts/InstantMessaging.h"
-#include "contacts/TContacts.h"
+#include "contacts/BuddyList.h"
 #include "markup/QtImageList.h"
 #include "platform/VersionInfo.h"
 #include "service/TDaubmate.h"
@@ -100,7 +96,7 @@ public:
     int Tag() const { return m_tag; }
     const std::string& ClientVersion() const { return m_clientVersion; }
     const QDateTime& StartupTime() const { return m_startupTime; }
-    QTimer& GeneralTimer() { return m_generalTimer; }
+    QTimer& GeneralTimer() { return m_alerts.Timer(); }
     ::TrayIcon& TrayIcon() const { return *m_trayIcon; }
     QAction* Stealthoffice1() const { return m_stealth; }
     QAction* StartwithWindows() const { return m_startWithWindows; }
@@ -109,13 +105,13 @@ public:
     SiteDirectory& Directory() { return m_directory; }
     SiteTree& MainTree() { return m_tree; }
     ChatSession& Chat() { return m_chat; }
-    PopupQueue& Popups() { return m_popupQueue; }
+    PopupQueue& Popups() { return m_alerts.Queue(); }
     // The popup component the queued messages slide in with.
-    TMarkupPopup& HTMLPopupComponent() const { return *HTMLPopup; }
-    AlertPoller& Poller() { return m_poller; }
+    TMarkupPopup& HTMLPopupComponent() const { return m_alerts.Popup(); }
+    AlertPoller& Poller() { return m_alerts.Poller(); }
     // Polls since start, as the About box shows them.
-    int UpdateCounter() const { return m_updateCounter; }
-    std::vector<TContacts>& ContactList() { return m_contactList; }
+    int UpdateCounter() const { return m_alerts.UpdateCounter(); }
+    std::vector<TContacts>& ContactList() { return m_buddies.Contacts(); }
     // Whether minimising sends the window to the tray instead of the taskbar.
     bool MinimizeToTray() const;
 
@@ -127,22 +123,22 @@ public:
     void StartwithWindowsClick();
     void About1Click();
     void DaubmateHelpClick();
-    void AlertHistoryClick();
+    void AlertHistoryClick() { m_alerts.ShowAlertHistory(); }
     // The one-minute poll: alerts, system messages, the chat keep-alive, then the next popup.
-    void GeneralTimerTimer();
+    void GeneralTimerTimer() { m_alerts.Tick(); }
     // A contact came on-line: a popup, when the contact alert is on and the contact had none
     // in the last minute.
-    void ShowBuddyAlert(int contactIndex);
-    BuddyAlertPace& BuddyPace() { return m_buddyPace; }
+    void ShowBuddyAlert(int contactIndex) { m_buddies.ShowBuddyAlert(contactIndex); }
+    BuddyAlertPace& BuddyPace() { return m_buddies.Pace(); }
     void PasswordChangeClick();
     void ReferaFriendClick();
     void UserChangeClick();
-    void ReconnectClick();
+    void ReconnectClick() { m_chat.ReconnectClick(); }
     void sb_OptionClick();
     void tb_SitesClick();
     void tb_ContactClick();
     // The context menu's items for the selected node, as the menu shows them when it opens.
-    void UpdateTreeMenu();
+    void UpdateTreeMenu() { m_treeMenu.Update(); }
     // The tray menu leads with the showing popup's links, so the keyboard reaches them too.
     void UpdateTrayMenu();
 
@@ -158,16 +154,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The window's icon, menus and controls: built once, after the start-up window has painted.
+    void BuildWindow();
     void BuildMenus();
     void BuildControls();
     void BuildTrayIcon();
-    void BuildTreeMenu();
     void WireTree();
-    void WireChat();
-    void WireContacts();
     void ExitAppClick() { ConfirmExit(); }
     void Exit2Click() { ConfirmExit(); }
-    void UpdateClick();
+    void UpdateClick() { m_alerts.PollNow(); }
     // A later instance asked this one to come forward.
     void ActivationRequested();
     // A notification area appeared or went away.
@@ -177,13 +172,8 @@ private:
     void MinimizeToTaskbar();
     void SyncToolbar();
     void RenderIconBank();
-    // The menu key on a node: the node's links and check boxes, then the context menu's items.
-    void ShowTreeKeyboardMenu(QTreeWidgetItem* node, const QPoint& at);
-    std::optional<std::string> SelectedNodeText() const;
     // A fresh log-in for the chat, when the chat server refused the token this run holds.
     std::optional<ChatSession::ChatLogin> RenewChatLogin();
-    // The contact's nick is in the channel, used by the account the contact is.
-    bool IsContactInChannel(const std::string& nick, const std::string& userId) const;
     TmShortcut StartupShortcut() const;
 
     MainWindowDeps m_deps;
@@ -193,50 +183,33 @@ private:
     bool m_starting = true;
     bool m_activationPending = false;
     bool m_noTrayNoted = false;
+    bool m_built = false;
     std::string m_clientVersion;
     QDateTime m_startupTime;
-    QTimer m_generalTimer;
-    int m_updateCounter = 0;
     bool m_screenWatched = false;
-    std::vector<QAction*> m_popupLinkActions;
     FormSkin SkinObj;
 
     TDaubmate m_session;
     SettingsStoreValues m_settingsValues;
     SiteDirectory m_directory;
-    std::vector<TContacts> m_contactList;
     QtImageList IconBank;
 
     ::TrayIcon* m_trayIcon = nullptr;
-    QMenu* TrayPopup = nullptr;
-    QMenu* TreeViewPopup = nullptr;
     QAction* m_stealth = nullptr;
     QAction* m_startWithWindows = nullptr;
     QAction* BuddyAlert = nullptr;
 
-    QLabel* header_img = nullptr;
-    QWidget* ToolBar1 = nullptr;
-    QToolButton* tb_Sites = nullptr;
-    QToolButton* tb_Contact = nullptr;
-    QToolButton* tb_Add = nullptr;
     TMarkupTreeView* TreeView = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* edt_Email = nullptr;
-    QToolButton* sb_Option = nullptr;
+    MainWindowControls m_controls;
 
     // Built on the controls above, so they come last.
     MarkupTreeTarget m_treeTarget;
+    TreeViewMenu m_treeMenu;
+    TrayMenu m_trayMenu;
+    ChatSession m_chat;
+    BuddyList m_buddies;
     SiteTree m_tree;
     SiteActions m_actions;
-    ChatSession m_chat;
-    ContactPresence m_presence;
-    BuddyAlertPace m_buddyPace;
-    ContactBook m_contactBook;
-    InstantMessaging m_messaging;
     TrayIconAnimation m_trayAnimation;
-    PopupQueue m_popupQueue;
-    AlertPoller m_poller;
-    TMarkupPopup* HTMLPopup;
-    MarkupPopupView m_popupView;
-    AlertPopup m_alertPopup;
+    AlertCenter m_alerts;
 };

@@ -12,10 +12,12 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr int ClientWidth = 377;
 constexpr int ClientHeight = 154;
+constexpr int FirstPaintWait = 250;
 
 // Without a wait of its own, the sequence waits while the window keeps painting; the user cannot
 // act on it meanwhile.
@@ -102,8 +104,26 @@ void Tfrm_Splash::showEvent(QShowEvent* event)
     if (m_activated)
         return;
     m_activated = true;
-    // Once the window is on screen, so the user sees it while the sequence blocks.
-    QTimer::singleShot(0, this, &Tfrm_Splash::FormActivate);
+    // The sequence starts once the window is on screen (its first paint), so the user sees it
+    // while the sequence blocks; a window that is never painted (hidden by the desktop) starts it
+    // a little later.
+    QTimer::singleShot(FirstPaintWait, this, &Tfrm_Splash::Begin);
+}
+
+void Tfrm_Splash::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!m_begun)
+        QTimer::singleShot(0, this, &Tfrm_Splash::Begin);
+}
+
+void Tfrm_Splash::Begin()
+{
+    if (std::exchange(m_begun, true))
+        return;
+    if (m_beforeSequence)
+        m_beforeSequence();
+    FormActivate();
 }
 
 void Tfrm_Splash::FormActivate()

@@ -25,6 +25,9 @@ public:
     // The new-user step shows the new-user dialog owned by this window; closeSession is what
     // the dialog calls when the user gives up.
     void UseNewUserDialog(AccountServices services, std::function<void(bool terminate)> closeSession);
+    // Work that waits until the user sees this window: it runs once the window has painted, right
+    // before the sequence.
+    void SetBeforeSequence(std::function<void()> work) { m_beforeSequence = std::move(work); }
     // How the sequence ended; Running until it has.
     StartupOutcome Outcome() const { return m_outcome; }
 
@@ -43,10 +46,16 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The work before the sequence, then the sequence: once, after the first paint.
+    void Begin();
+
     StartupSequence m_sequence;
+    std::function<void()> m_beforeSequence;
+    bool m_begun = false;
     StartupOutcome m_outcome = StartupOutcome::Running;
     bool m_activated = false;
     QTimer CloseTimer;

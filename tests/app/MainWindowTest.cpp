@@ -53,6 +53,8 @@ TEST_F(MainWindowFixture, TreePicturesAreThereOnceRunningOrShown)
 
 TEST_F(MainWindowFixture, MenuCaptionsInOrder)
 {
+    // The menus are built once start-up has shown its window.
+    window.FormCreate();
     QStringList captions;
     for (QAction* top : window.menuBar()->actions()) {
         captions << top->text();
