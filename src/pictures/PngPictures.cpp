@@ -1,5 +1,6 @@
 #include "pictures/Pictures.h"
 
+#include <QImageReader>
 #include <cmath>
 
 // The drawings as the build rendered them beforehand, the nearest rendering scaled to the size
@@ -16,7 +17,8 @@ QSize DesignSize(const QString& name)
     EnsureResources();
     if (!IsKnown(name))
         return {};
-    return QImage(PrerenderedPath(name, 1.0)).size();
+    // The file's header holds the size: no need to decode the picture.
+    return QImageReader(PrerenderedPath(name, 1.0)).size();
 }
 
 QImage PictureImage(const QString& name, QSize logicalSize, qreal devicePixelRatio)
