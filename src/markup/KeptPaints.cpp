@@ -58,8 +58,9 @@ struct Kept
     KeptPixels Pixels;
 };
 
-// The GUI thread's kept paints. Past this count, or this much in kept pixels, they start afresh:
-// a few screens of rows, a few dozen popups.
+// The GUI thread's kept paints: a new one starts them afresh past this count (a few screens of
+// rows) or past half this much in kept pixels (a few dozen popups); pixels that would take more
+// than this are not kept.
 constexpr size_t MaxKept = 256;
 constexpr size_t MaxPixelBytes = size_t{8} << 20;
 
@@ -83,11 +84,12 @@ void Repeat(QtCanvas& canvas, Kept& paint, Store& store)
     canvas.Flush();
     if (paint.Pixels.Put(painter))
         return;
-    store.PixelBytes -= paint.Pixels.Bytes();
+    const size_t kept = paint.Pixels.Bytes();
     const bool keep = paint.Pixels.Before(painter, paint.Touched);
     canvas.Replay(paint.Steps);
     if (!keep)
         return;
+    store.PixelBytes -= kept;
     paint.Pixels.After(painter);
     if (store.PixelBytes + paint.Pixels.Bytes() > MaxPixelBytes)
         paint.Pixels = {}; // larger than what is left: painted every time

@@ -37,7 +37,6 @@ bool Copyable(const QPainter& painter, const QImage& image, const QRect& device)
 
 bool KeptPixels::Before(const QPainter& painter, const QRect& area)
 {
-    *this = {};
     const QImage* image = TargetImage(painter);
     if (!image || area.isEmpty())
         return false;
@@ -45,6 +44,7 @@ bool KeptPixels::Before(const QPainter& painter, const QRect& area)
     const QRect device = painter.deviceTransform().mapRect(QRectF(area)).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (!Copyable(painter, *image, device))
         return false;
+    *this = {};
     m_area = device;
     m_device = painter.deviceTransform();
     m_before = image->copy(m_area);

@@ -16,7 +16,8 @@ class KeptPixels
 {
 public:
     // Takes what the painter's image holds where a paint touching area (in the painter's
-    // coordinates) draws; false, keeping nothing, when copying could differ from painting there.
+    // coordinates) draws, in place of what was kept; false, keeping what was kept, when copying
+    // could differ from painting there (a repaint of part of a widget, say).
     bool Before(const QPainter& painter, const QRect& area);
     // Takes what the paint left there.
     void After(const QPainter& painter);

@@ -284,4 +284,11 @@ TEST(KeptPixels, PutBackOnlyWhereCopyingEqualsPainting)
         }
         EXPECT_EQ(put, fresh);
     }
+    // A repaint of part of a widget cannot be kept, and leaves what was kept for the next whole one.
+    QImage image = target(background);
+    QPainter painter(&image);
+    painter.setClipRect(0, 0, 40, 60);
+    EXPECT_FALSE(kept.Before(painter, area));
+    painter.setClipping(false);
+    EXPECT_TRUE(kept.Put(painter));
 }
