@@ -1,8 +1,9 @@
 // DrawMarkup on the Qt canvas against QTextDocument drawing the same texts the same way, on the
 // same target in one run. Each text is measured four ways: DrawMarkup laying out every paint,
-// DrawMarkupKept repeating a kept paint as the controls do, QTextDocument laying out and painting
-// a fresh document, and QTextDocument painting a document whose layout is kept. Above 1, a ratio
-// means DrawMarkup is faster. A fifth way is the floor of any drawing through QPainter: the
+// DrawMarkupKept repeating a kept paint as the controls do (over a background filled first, as
+// theirs is, and timed with it), QTextDocument laying out and painting a fresh document, and
+// QTextDocument painting a document whose layout is kept. Above 1, a ratio means DrawMarkup is
+// faster. A fifth way is the floor of any drawing through QPainter: the
 // document's glyphs alone, one drawGlyphRun per font. Qt blends glyph pixels there, which DrawMarkup
 // pays as much as QTextDocument, so QTextDocument's time over the floor's is about the highest
 // ratio an engine that draws through QPainter can reach on that text.
@@ -112,6 +113,9 @@ public:
           m_html(std::move(html)), m_rect(rect), m_wrap(wrap)
     {
         m_options.WordWrap = wrap;
+        const QPaintDevice* device = painter.device();
+        m_background = QRect(rect.Left - 4, rect.Top - 4, rect.Width() + 8, rect.Height() + 8)
+                           .intersected(QRect(0, 0, device->width(), device->height()));
         m_options.Images = &SharedTarget().images;
         Prepare(m_kept);
         benchmark::DoNotOptimize(m_kept.size()); // lays the document out once
@@ -125,7 +129,13 @@ public:
     }
 
     MarkupResult LaidOut() { return DrawMarkup(m_canvas, m_markup, m_rect, m_options); }
-    MarkupResult Kept() { return DrawMarkupKept(m_canvas, m_markup, m_rect, m_options); }
+    // A control paints its background before the text, which a kept paint's pixels are kept
+    // over: the fill is timed with the kept paint, so that it counts against DrawMarkupKept.
+    MarkupResult Kept()
+    {
+        m_painter.fillRect(m_background, Qt::white);
+        return DrawMarkupKept(m_canvas, m_markup, m_rect, m_options);
+    }
     void DocumentLayoutAndPaint()
     {
         QTextDocument doc;
@@ -183,6 +193,7 @@ private:
     std::string m_markup;
     QString m_html;
     MarkupRect m_rect;
+    QRect m_background;
     bool m_wrap;
     MarkupOptions m_options;
     QTextDocument m_kept;

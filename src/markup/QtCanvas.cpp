@@ -116,9 +116,10 @@ void QtCanvas::DrawText(const MarkupRect& rect, const std::string& text, bool el
         FlushOverlapping((t.Ink->translated(origin) & r) | fill);
     else
         Flush();
-    Paint([r, clip, origin, fill, fillColor = ToQColor(m_fill), color, runs = t.Runs,
-           lines = QtTextCache::Lines(*m_current, t, origin),
-           linePen = QtTextCache::LinePen(*m_current, color)](QPainter& painter) {
+    const QRect touched = clip ? r : t.Ink->translated(origin) | fill;
+    Paint(touched, [r, clip, origin, fill, fillColor = ToQColor(m_fill), color, runs = t.Runs,
+                    lines = QtTextCache::Lines(*m_current, t, origin),
+                    linePen = QtTextCache::LinePen(*m_current, color)](QPainter& painter) {
         // A painter without a clip of its own gets it switched off again, which costs less than
         // saving and restoring its whole state.
         const bool saved = clip && painter.hasClipping();
@@ -246,6 +247,13 @@ void QtCanvas::Flush()
 {
     if (!m_painter)
         return;
+    QRect area;
+    if (m_steps) {
+        for (size_t i = 0; i < m_batchCount; ++i)
+            area |= m_batches[i].InkArea | m_batches[i].LineArea;
+        for (const QRect& spread : m_spreadInks)
+            area |= spread;
+    }
     for (size_t i = 0; i < m_batchCount; ++i) {
         Batch& b = m_batches[i];
         QGlyphRun run;
@@ -256,7 +264,7 @@ void QtCanvas::Flush()
             run.setPositions(b.Positions);
         }
         if (!run.isEmpty() || !b.Lines.isEmpty()) {
-            Paint([run = std::move(run), color = b.Color, lines = b.Lines](QPainter& painter) {
+            Paint(area, [run = std::move(run), color = b.Color, lines = b.Lines](QPainter& painter) {
                 if (!run.isEmpty()) {
                     const QPen pen = painter.pen();
                     painter.setPen(color);
@@ -291,8 +299,10 @@ void QtCanvas::DrawLaidOut(const QRect& r, const QtTextCache::Text& text, int wi
     }
     const int bottom = r.y() + r.height();
     const QRect fill = m_fill.IsNone() ? QRect() : QRect(r.x(), bottom - fm.height(), width, fm.height());
-    Paint([r, s, bottom, fill, fillColor = ToQColor(m_fill), font = m_current->QtFont, color = ToQColor(m_font.Color),
-           descent = fm.descent(), orientation = m_font.Orientation](QPainter& painter) {
+    const QColor fillColor = ToQColor(m_fill);
+    const QColor color = ToQColor(m_font.Color);
+    Paint(r, [r, s, bottom, fill, fillColor, font = m_current->QtFont, color, descent = fm.descent(),
+              orientation = m_font.Orientation](QPainter& painter) {
         painter.save();
         painter.setClipRect(r, Qt::IntersectClip);
         if (!fill.isNull())
@@ -317,10 +327,10 @@ void QtCanvas::FillRect(const MarkupRect& rect, const MarkupColor& color)
     if (!m_painter)
         return;
     Flush();
-    if (!color.IsNone())
-        Paint([r = QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), c = ToQColor(color)](QPainter& painter) {
-            painter.fillRect(r, c);
-        });
+    if (!color.IsNone()) {
+        const QRect r(rect.Left, rect.Top, rect.Width(), rect.Height());
+        Paint(r, [r, c = ToQColor(color)](QPainter& painter) { painter.fillRect(r, c); });
+    }
 }
 
 void QtCanvas::DrawLine(int x1, int y1, int x2, int y2)
@@ -328,7 +338,9 @@ void QtCanvas::DrawLine(int x1, int y1, int x2, int y2)
     if (!m_painter)
         return;
     Flush();
-    Paint([pen = QPen(ToQColor(m_pen), 0), x1, y1, x2, y2](QPainter& painter) {
+    // A pixel around the ends, which the pen may touch.
+    const QRect ends(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+    Paint(ends.adjusted(-1, -1, 1, 1), [pen = QPen(ToQColor(m_pen), 0), x1, y1, x2, y2](QPainter& painter) {
         painter.save();
         painter.setPen(pen);
         painter.drawLine(x1, y1, x2, y2);
@@ -341,8 +353,9 @@ void QtCanvas::DrawFocusRect(const MarkupRect& rect)
     if (!m_painter)
         return;
     Flush();
-    Paint([pen = QPen(ToQColor(MarkupColor::FromSystem(SysWindowText)), 0, Qt::DotLine),
-           r = QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1)](QPainter& painter) {
+    const QRect outline(rect.Left - 1, rect.Top - 1, rect.Width() + 2, rect.Height() + 2);
+    Paint(outline, [pen = QPen(ToQColor(MarkupColor::FromSystem(SysWindowText)), 0, Qt::DotLine),
+                    r = QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1)](QPainter& painter) {
         painter.save();
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -359,8 +372,9 @@ void QtCanvas::DrawPicture(const MarkupPicture& picture, const MarkupRect& dest,
     const auto* qt = dynamic_cast<const QtPicture*>(&picture);
     if (!qt)
         return;
-    Paint([c = QRect(clip.Left, clip.Top, clip.Width(), clip.Height()),
-           d = QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), image = qt->Image()](QPainter& painter) {
+    const QRect c(clip.Left, clip.Top, clip.Width(), clip.Height());
+    const QRect d(dest.Left, dest.Top, dest.Width(), dest.Height());
+    Paint(c & d, [c, d, image = qt->Image()](QPainter& painter) {
         painter.save();
         painter.setClipRect(c, Qt::IntersectClip);
         painter.drawImage(d, image);
@@ -377,9 +391,8 @@ void QtCanvas::TilePicture(const MarkupPicture& picture, const MarkupRect& area)
     // One brush fill, however small the picture is.
     QBrush brush(qt->Image());
     brush.setTransform(QTransform::fromTranslate(area.Left, area.Top));
-    Paint([r = QRect(area.Left, area.Top, area.Width(), area.Height()), brush](QPainter& painter) {
-        painter.fillRect(r, brush);
-    });
+    const QRect r(area.Left, area.Top, area.Width(), area.Height());
+    Paint(r, [r, brush](QPainter& painter) { painter.fillRect(r, brush); });
 }
 
 const MarkupPicture* QtCanvas::ShellIcon(const std::string& path, bool large)

@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QPalette>
 #include <QRawFont>
+#include <QRect>
 #include <array>
 #include <deque>
 #include <functional>
@@ -48,6 +49,7 @@ public:
 
     // What a paint's pixels depend on besides the markup's own inputs.
     const QPainter* Painter() const { return m_painter; }
+    QPainter* Painter() { return m_painter; }
     const QPalette& Palette() const { return m_palette; }
 
     // One painter call as the canvas made it, with everything it needs held by value.
@@ -58,7 +60,11 @@ public:
     {
         Flush();
         m_steps = steps;
+        if (steps)
+            m_touched = QRect();
     }
+    // What the calls recorded since Record began could have touched, in the painter's coordinates.
+    const QRect& Touched() const { return m_touched; }
     void Replay(const std::vector<PaintStep>& steps)
     {
         Flush();
@@ -67,11 +73,14 @@ public:
     }
 
 private:
-    template <typename Step> void Paint(Step step)
+    // area holds every pixel the step could touch.
+    template <typename Step> void Paint(const QRect& area, Step step)
     {
         step(*m_painter);
-        if (m_steps)
+        if (m_steps) {
             m_steps->emplace_back(std::move(step));
+            m_touched |= area;
+        }
     }
     // The engine measures a run and then draws it: the second look-up is spared.
     const QtTextCache::Text& Prepared(const std::string& text);
@@ -85,6 +94,7 @@ private:
 
     QPainter* m_painter = nullptr;
     std::vector<PaintStep>* m_steps = nullptr;
+    QRect m_touched;
     const QPaintDevice* m_device = nullptr;
     int m_dpi = 96;
     QPalette m_palette;

@@ -4,10 +4,12 @@
 #include "markup/KeptPaints.h"
 
 #include "markup/DrawMarkup.h"
+#include "markup/KeptPixels.h"
 #include "markup/QtCanvas.h"
 #include "markup/QtImageList.h"
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <functional>
 #include <gtest/gtest.h>
@@ -38,6 +40,7 @@ struct Paint
     }();
     MarkupColor Fill{};
     QPalette Palette;
+    qreal Ratio = 1; // device pixels per pixel
     std::function<void(QPainter&)> Prepare = [](QPainter&) {};
 };
 
@@ -49,7 +52,8 @@ struct Drawn
 
 Drawn Draw(const Paint& p, bool kept, QImage::Format format = QImage::Format_RGB32)
 {
-    Drawn d{QImage(210, 220, format), {}};
+    Drawn d{QImage(QSize(210, 220) * p.Ratio, format), {}};
+    d.Image.setDevicePixelRatio(p.Ratio);
     d.Image.fill(QColor(250, 240, 200));
     QPainter painter(&d.Image);
     p.Prepare(painter);
@@ -171,4 +175,120 @@ TEST(KeptPaints, APictureThatArrivesLaterIsDrawn)
     const Drawn after = Draw(p, true);
     ExpectSame(after, Draw(p, false));
     EXPECT_NE(after.Image, before.Image);
+}
+
+// What a control may paint beneath the text: a gradient and a focus rectangle across it.
+void ShadedBackground(QPainter& painter)
+{
+    QLinearGradient shade(0, 0, 0, 220);
+    shade.setColorAt(0, QColor(255, 255, 230));
+    shade.setColorAt(1, QColor(120, 160, 255));
+    painter.fillRect(0, 0, 210, 220, shade);
+    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    painter.drawRect(4, 30, 150, 40);
+}
+
+// A kept paint's pixels are copied back instead of painting again, but only over what they were
+// kept over: painted over a flat fill, then over a shaded one, then at twice the resolution and
+// back, each paint equals a fresh one, on both kinds of target.
+TEST(KeptPaints, KeptPixelsEqualPaintingAfresh)
+{
+    const struct
+    {
+        const char* Name;
+        std::function<void(Paint&)> Change;
+    } rows[] = {
+        {"wrapped alert", [](Paint&) {}},
+        {"hovered link",
+         [](Paint& p) {
+             p.Options.HoverStyle = true;
+             p.Options.HoverLink = 1;
+             p.Options.HoverColor = MarkupColor::FromRgb(200, 220, 255);
+         }},
+        {"selected", [](Paint& p) { p.Options.Selected = true; }},
+        {"focused link and a fill",
+         [](Paint& p) {
+             p.Options.FocusLink = 2;
+             p.Fill = MarkupColor::FromRgb(255, 255, 255);
+         }},
+    };
+    const struct
+    {
+        bool Shaded;
+        qreal Ratio;
+    } paints[] = {{false, 1}, {false, 1}, {false, 1}, {true, 1}, {true, 1}, {false, 2}, {false, 2}, {false, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            for (size_t i = 0; i < std::size(paints); ++i) {
+                SCOPED_TRACE(i);
+                Paint p;
+                row.Change(p);
+                p.Ratio = paints[i].Ratio;
+                if (paints[i].Shaded)
+                    p.Prepare = ShadedBackground;
+                ExpectSame(Draw(p, true, format), Draw(p, false, format));
+            }
+        }
+    }
+}
+
+// Kept pixels are put back only over the same pixels at the same place on a painter that would
+// paint all of them; otherwise nothing is drawn and the paint is made afresh.
+TEST(KeptPixels, PutBackOnlyWhereCopyingEqualsPainting)
+{
+    const auto paint = [](QPainter& painter) {
+        painter.setPen(QColor(0, 0, 128));
+        painter.drawText(QPoint(10, 30), QStringLiteral("Jackpot"));
+    };
+    const QRect area(5, 10, 80, 30);
+    const auto target = [](const QColor& background) {
+        QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        return image;
+    };
+    const QColor background(250, 240, 200);
+    KeptPixels kept;
+    {
+        QImage image = target(background);
+        QPainter painter(&image);
+        ASSERT_TRUE(kept.Before(painter, area));
+        paint(painter);
+        kept.After(painter);
+    }
+    const struct
+    {
+        const char* Name;
+        QColor Background;
+        std::function<void(QPainter&)> Prepare;
+        bool Put;
+    } rows[] = {
+        {"same pixels", background, [](QPainter&) {}, true},
+        {"other pixels beneath", QColor(250, 240, 201), [](QPainter&) {}, false},
+        {"clipped", background, [](QPainter& p) { p.setClipRect(0, 0, 40, 60); }, false},
+        {"moved", background, [](QPainter& p) { p.translate(1, 0); }, false},
+        {"half transparent", background, [](QPainter& p) { p.setOpacity(0.5); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QImage put = target(row.Background);
+        QImage fresh = put;
+        {
+            QPainter painter(&put);
+            row.Prepare(painter);
+            EXPECT_EQ(kept.Put(painter), row.Put);
+        }
+        if (row.Put) {
+            QPainter painter(&fresh);
+            paint(painter);
+        }
+        EXPECT_EQ(put, fresh);
+    }
+    // A repaint of part of a widget cannot be kept, and leaves what was kept for the next whole one.
+    QImage image = target(background);
+    QPainter painter(&image);
+    painter.setClipRect(0, 0, 40, 60);
+    EXPECT_FALSE(kept.Before(painter, area));
+    painter.setClipping(false);
+    EXPECT_TRUE(kept.Put(painter));
 }
