@@ -11,6 +11,7 @@ import sys
 import time
 
 import atspi_check as stack
+from chat_user import ChatUser
 
 OUTPUT = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(stack.ROOT, "docs"))
 VARIANTS = [("scale1", {"QT_SCALE_FACTOR": "1"}), ("scale2", {"QT_SCALE_FACTOR": "2"}),
@@ -25,10 +26,10 @@ def shoot(window, name):
 
 def main():
     os.makedirs(OUTPUT, exist_ok=True)
-    display = stack.start_display()
+    display = stack.session.start_display()
     os.environ["DISPLAY"] = display
-    port, _ = stack.start_stack()
-    bot = stack.ChatUser(port)
+    port, _ = stack.session.start_stack()
+    bot = ChatUser(port)
     bot.start()
     bot.welcomed.wait(20)
     demo_id = stack.admin_user_id()
@@ -87,4 +88,4 @@ if __name__ == "__main__":
     try:
         main()
     finally:
-        stack.stop_all()
+        stack.session.stop_all()
