@@ -12,8 +12,8 @@ for target in build-fuzz/bin/fuzz_*; do
     cp tests/fuzz/corpus/"$name"/* "$corpus"/ 2>/dev/null || true
     echo "fuzzing $name for ${seconds}s"
     "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY' || true
-    # libFuzzer leaves crash-* files behind on a finding.
-    if ls crash-* leak-* timeout-* >/dev/null 2>&1; then
+    # libFuzzer leaves crash-* (or leak-*, timeout-*) files behind on a finding.
+    if compgen -G 'crash-*' >/dev/null || compgen -G 'leak-*' >/dev/null || compgen -G 'timeout-*' >/dev/null; then
         echo "fuzz target $name found a failing input"; exit 1
     fi
     rm -rf "$corpus"

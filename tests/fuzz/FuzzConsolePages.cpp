@@ -3,7 +3,8 @@
 // POST; raw bytes, as after decoding), "file:name=content" lines (uploaded files) and optionally
 // a "Cookie:" line that replaces the session's. Forms carry the session's CSRF token unless the
 // input gives one. Every answer must be a clear one (never an exception), and no page may carry
-// a script or a script address that the console did not write itself, whatever was sent.
+// a script or a script address (a URL attribute) that the console did not write itself, whatever
+// was sent.
 #include "server/DemoSeed.h"
 #include "server/SqliteStorage.h"
 #include "server/console/ConsolePages.h"
@@ -48,6 +49,23 @@ size_t Count(const std::string& text, const std::string& part)
         ++count;
     return count;
 }
+// A "javascript:" address where a browser would follow or load it: the value of an attribute
+// that holds a URL, after the blanks and control characters a browser skips. (What a player typed
+// may come back as text or as a field's value: that runs nothing.)
+bool HasScriptAddress(const std::string& page)
+{
+    for (const char* attribute : {"href=", "src=", "action=", "formaction="}) {
+        for (size_t at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at + 1)) {
+            size_t value = at + std::char_traits<char>::length(attribute);
+            while (value < page.size() &&
+                   (page[value] == '"' || page[value] == '\'' || static_cast<unsigned char>(page[value]) <= ' '))
+                ++value;
+            if (page.compare(value, 11, "javascript:") == 0)
+                return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -87,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (response.contentType.starts_with("text/html")) {
         const std::string page = Lower(response.body);
-        if (Count(page, "<script") > 1 || Count(page, "javascript:") > 0)
+        if (Count(page, "<script") > 1 || HasScriptAddress(page))
             std::abort();
         if (Count(page, "<script") == 1 &&
             page.find("<script src=\"/admin/console.js\" defer></script>") == std::string::npos)
