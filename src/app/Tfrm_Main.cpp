@@ -10,17 +10,13 @@
 #include "app/MachineIdentity.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
-#include "app/StartupSteps.h"
 #include "app/Tfrm_Splash.h"
 #include "app/TrayIcon.h"
 #include "contacts/ContactKey.h"
 #include "contacts/Tfrm_AddContact.h"
-#include "markup/MarkupNodeMenu.h"
 #include "markup/TMarkupPopup.h"
 #include "markup/TMarkupTreeView.h"
-#include "pictures/PictureLabel.h"
 #include "pictures/Pictures.h"
-#include "platform/BlockingWait.h"
 #include "platform/Codec1252.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Dialogs.h"
@@ -35,15 +31,12 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QThread>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QWindow>
 #include <utility>
 
@@ -79,7 +72,7 @@ Tfrm_Main::Tfrm_Main(MainWindowDeps deps, QWidget* parent)
                  },
                  [this] { return m_session.UserName; },
                  [this] { return PickContactKey(m_deps.pages, m_deps.dialogs, this); },
-                 [this] { return BuddyAlert->isChecked(); },
+                 [this] { return BuddyAlert && BuddyAlert->isChecked(); },
                  [this](int contact, const std::string& name) { m_alerts.QueueBuddyAlert(contact, name); }}),
       m_tree(m_directory.Sites, m_buddies.Contacts(), m_treeTarget),
       m_actions(
