@@ -44,6 +44,16 @@ std::string NameLookupErrorText(int status)
     return ::gai_strerrorA(status);
 }
 
+namespace {
+// Every socket of ours: a peer that stops reading cannot hold a sender past its own deadline.
+SOCKET NonBlocking(SOCKET s)
+{
+    u_long nonBlocking = 1;
+    ::ioctlsocket(s, FIONBIO, &nonBlocking);
+    return s;
+}
+} // namespace
+
 SocketHandle OpenStreamSocket(int family, int protocol, int& error)
 {
     PrepareSockets();
@@ -53,9 +63,7 @@ SocketHandle OpenStreamSocket(int family, int protocol, int& error)
         error = ::WSAGetLastError();
         return NoSocket;
     }
-    u_long nonBlocking = 1;
-    ::ioctlsocket(s, FIONBIO, &nonBlocking);
-    return s;
+    return NonBlocking(s);
 }
 
 void CloseSocket(SocketHandle socket)
@@ -190,7 +198,5 @@ SocketHandle AcceptConnection(SocketHandle listener)
     const SOCKET s = ::accept(listener, nullptr, nullptr);
     if (s == INVALID_SOCKET)
         return NoSocket;
-    u_long nonBlocking = 1;
-    ::ioctlsocket(s, FIONBIO, &nonBlocking);
-    return s;
+    return NonBlocking(s);
 }
